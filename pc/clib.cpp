@@ -1,0 +1,212 @@
+#include "pc/clib.h"
+
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+Machine& m() { return Machine::current(); }
+
+Nanos access_cost(uint32_t linear) {
+  const AccessCosts& c = m().costs;
+  return Memory::in_video_window(linear & (Memory::size - 1)) ? c.video : c.ram;
+}
+
+// A DOS call's own overhead, beyond the accesses it makes.
+constexpr Nanos dos_call_cost = 20'000;
+
+}  // namespace
+
+uint8_t inp(uint16_t port) {
+  m().charge(m().costs.port);
+  return m().ports.in(port);
+}
+
+void outp(uint16_t port, uint8_t value) {
+  m().charge(m().costs.port);
+  m().ports.out(port, value);
+}
+
+uint16_t inpw(uint16_t port) {
+  m().charge(m().costs.port);
+  return m().ports.in16(port);
+}
+
+void outpw(uint16_t port, uint16_t value) {
+  m().charge(m().costs.port);
+  m().ports.out16(port, value);
+}
+
+void outsb(uint16_t port, FarPtr src, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) outp(port, peekb(src + i));
+}
+
+uint8_t peekb(FarPtr p) {
+  m().charge(access_cost(p.linear()));
+  return m().memory.read8(p);
+}
+
+void pokeb(FarPtr p, uint8_t value) {
+  m().charge(access_cost(p.linear()));
+  m().memory.write8(p, value);
+}
+
+uint16_t peekw(FarPtr p) {
+  m().charge(access_cost(p.linear()));
+  return m().memory.read16(p);
+}
+
+void pokew(FarPtr p, uint16_t value) {
+  m().charge(access_cost(p.linear()));
+  m().memory.write16(p, value);
+}
+
+void far_memcpy(FarPtr dst, FarPtr src, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) pokeb(dst + i, peekb(src + i));
+}
+
+void far_memmove(FarPtr dst, FarPtr src, uint16_t count) {
+  if (dst.linear() <= src.linear()) return far_memcpy(dst, src, count);
+  for (uint16_t i = count; i-- > 0;) pokeb(dst + i, peekb(src + i));
+}
+
+void far_memset(FarPtr dst, uint8_t value, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) pokeb(dst + i, value);
+}
+
+void far_memset16(FarPtr dst, uint16_t value, uint16_t words) {
+  for (uint16_t i = 0; i < words; ++i) pokew(dst + uint16_t(2 * i), value);
+}
+
+FarPtr farmalloc(uint32_t bytes) {
+  m().charge(dos_call_cost);
+  return m().heap.allocate(bytes);
+}
+
+void farfree(FarPtr block) {
+  m().charge(dos_call_cost);
+  m().heap.release(block);
+}
+
+FarPtr normalized(FarPtr p) {
+  const uint32_t linear = p.linear();
+  return {uint16_t(linear & 0xF), uint16_t(linear >> 4)};
+}
+
+FarPtr getvect(uint8_t vector) {
+  const FarPtr entry{uint16_t(vector * 4), memory_map::ivt_seg};
+  return {peekw(entry), peekw(entry + 2)};
+}
+
+void setvect(uint8_t vector, FarPtr handler) {
+  const FarPtr entry{uint16_t(vector * 4), memory_map::ivt_seg};
+  pokew(entry, handler.off);
+  pokew(entry + 2, handler.seg);
+}
+
+void disable() { m().cpu.regs.flags &= uint16_t(~IF); }
+
+void enable() {
+  m().cpu.regs.flags |= IF;
+  m().service();  // a request held while interrupts were off is taken now
+}
+
+Regs int86(uint8_t vector, Regs in) {
+  Cpu& cpu = m().cpu;
+  const Regs saved = cpu.regs;
+  in.cs = saved.cs;
+  in.ip = saved.ip;
+  in.ss = saved.ss;
+  in.sp = saved.sp;
+  in.flags = saved.flags;
+  cpu.regs = in;
+  cpu.interrupt(vector);
+  const Regs out = cpu.regs;
+  cpu.regs.cs = saved.cs;
+  cpu.regs.ip = saved.ip;
+  cpu.regs.ss = saved.ss;
+  cpu.regs.sp = saved.sp;
+  return out;
+}
+
+int getch() {
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  if (mc.dos.pending_scan >= 0) {
+    const int scan = mc.dos.pending_scan;
+    mc.dos.pending_scan = -1;
+    return scan;
+  }
+  while (!mc.bios.key_waiting()) {
+    mc.host().key_polled();
+    if (mc.bios.key_waiting()) break;
+    if (!mc.host().need_key()) throw NoMoreInput();
+  }
+  const uint16_t key = mc.bios.pop_key();
+  const uint8_t ascii = uint8_t(key), scan = uint8_t(key >> 8);
+  if (ascii == 0x00 || ascii == 0xE0) {  // extended key: 0 now, the scan code next time
+    mc.dos.pending_scan = scan;
+    return 0;
+  }
+  return ascii;
+}
+
+int kbhit() {
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  if (mc.dos.pending_scan >= 0) return 1;
+  if (!mc.bios.key_waiting()) mc.host().key_polled();
+  return mc.bios.key_waiting() ? 1 : 0;
+}
+
+void cputs(const std::string& cp437) {
+  m().charge(dos_call_cost);
+  m().host().console_write(cp437);
+}
+
+int open_read(const char* name) {
+  m().charge(dos_call_cost);
+  return m().dos.open_read(name);
+}
+
+int read(int handle, FarPtr dst, uint16_t count) {
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  std::vector<uint8_t> buffer(count);
+  const int got = mc.dos.read(handle, buffer.data(), count);
+  for (int i = 0; i < got; ++i) pokeb(dst + uint16_t(i), buffer[i]);
+  return got;
+}
+
+int32_t lseek(int handle, int32_t offset) {
+  m().charge(dos_call_cost);
+  return m().dos.seek(handle, offset);
+}
+
+int32_t filelength(int handle) {
+  m().charge(dos_call_cost);
+  return m().dos.length(handle);
+}
+
+void close(int handle) {
+  m().charge(dos_call_cost);
+  m().dos.close(handle);
+}
+
+void delay(uint16_t ms) {
+  Machine& mc = m();
+  const Nanos end = mc.clock.now() + Nanos(ms) * ns_per_ms;
+  while (mc.clock.now() < end) {
+    mc.clock.advance_to(std::min(mc.clock.next_due(), end));
+    mc.service();
+  }
+}
+
+void exit(int status) { throw ProgramExit{status}; }
+
+int rand() { return m().dos.rand(); }
+
+void idle() { m().idle(); }
+
+}  // namespace pc

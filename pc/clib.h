@@ -1,0 +1,92 @@
+#pragma once
+// The DOS C library and port access as the show's code calls them, acting on the current
+// machine. Every access charges its virtual time, so busy loops and copies take as long as they
+// would on the machine, and an interrupt can arrive wherever the program touches the machine.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "pc/far_ptr.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+// exit() of the program: unwinds to the front-end, which ends the process with `status`.
+struct ProgramExit {
+  int status;
+};
+// A console read with no key to come (headless run, scripted keys used up).
+class NoMoreInput : public std::runtime_error {
+ public:
+  NoMoreInput() : std::runtime_error("the program waits for a key and no more input will come") {}
+};
+
+// Ports.
+uint8_t inp(uint16_t port);
+void outp(uint16_t port, uint8_t value);
+uint16_t inpw(uint16_t port);
+void outpw(uint16_t port, uint16_t value);
+// 16-bit string output of a buffer to one port (rep outsb).
+void outsb(uint16_t port, FarPtr src, uint16_t count);
+
+// Memory through far pointers.
+uint8_t peekb(FarPtr p);
+void pokeb(FarPtr p, uint8_t value);
+uint16_t peekw(FarPtr p);
+void pokew(FarPtr p, uint16_t value);
+void far_memcpy(FarPtr dst, FarPtr src, uint16_t count);   // forward byte copy
+void far_memmove(FarPtr dst, FarPtr src, uint16_t count);  // overlapping ranges allowed
+void far_memset(FarPtr dst, uint8_t value, uint16_t count);
+void far_memset16(FarPtr dst, uint16_t value, uint16_t words);  // word stores
+
+// Far heap. Null when exhausted.
+FarPtr farmalloc(uint32_t bytes);
+void farfree(FarPtr block);
+// The address in normalised form (offset 0-15).
+FarPtr normalized(FarPtr p);
+
+// Interrupts.
+FarPtr getvect(uint8_t vector);
+void setvect(uint8_t vector, FarPtr handler);
+void disable();
+void enable();
+// int86: a software interrupt through the IVT with the given registers; returns them after.
+Regs int86(uint8_t vector, Regs in);
+
+// Console.
+int getch();   // blocking, no echo; an extended key gives 0, then its scan code
+int kbhit();   // nonzero when a key waits
+void cputs(const std::string& cp437);  // console output (printf's destination)
+
+// Files, read-only, from the data directory.
+int open_read(const char* name);
+int read(int handle, FarPtr dst, uint16_t count);
+int32_t lseek(int handle, int32_t offset);  // from the start
+int32_t filelength(int handle);
+void close(int handle);
+
+// Time and process.
+void delay(uint16_t ms);
+[[noreturn]] void exit(int status);
+int rand();
+
+// Inside a busy-wait loop: nothing can change before the next event, so skip to it.
+void idle();
+
+class FarPtr::ByteRef {
+ public:
+  explicit ByteRef(FarPtr p) : p_(p) {}
+  operator uint8_t() const { return peekb(p_); }
+  ByteRef& operator=(uint8_t v) {
+    pokeb(p_, v);
+    return *this;
+  }
+  ByteRef& operator=(const ByteRef& other) { return *this = uint8_t(other); }
+
+ private:
+  FarPtr p_;
+};
+
+inline FarPtr::ByteRef FarPtr::operator[](uint16_t index) const { return ByteRef(*this + index); }
+
+}  // namespace pc

@@ -1,0 +1,46 @@
+#pragma once
+// The machine's one time base: nanoseconds of virtual time since power-on. Devices are event
+// sources that tell the clock when they next need to act; nothing here reads the wall clock.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace pc {
+
+using Nanos = int64_t;
+constexpr Nanos never = std::numeric_limits<Nanos>::max();
+constexpr Nanos ns_per_ms = 1'000'000;
+
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // Virtual time of this source's next event, or `never`.
+  virtual Nanos next_event() const = 0;
+  // Called once the clock has reached next_event(); `at` is that event's own time.
+  virtual void on_event(Nanos at) = 0;
+};
+
+class Clock {
+ public:
+  Nanos now() const { return now_; }
+  void advance(Nanos delta) { now_ += delta; }
+  // Moves time forward to `t` without running events (no-op if `t` is in the past).
+  void advance_to(Nanos t) {
+    if (t > now_) now_ = t;
+  }
+
+  void add_source(EventSource* source);
+  // Sources call this whenever their next_event() changed.
+  void reschedule();
+  Nanos next_due() const { return next_due_; }
+  bool event_due() const { return now_ >= next_due_; }
+  // Runs every event due by now, earliest first.
+  void run_due();
+
+ private:
+  Nanos now_ = 0;
+  Nanos next_due_ = never;
+  std::vector<EventSource*> sources_;
+};
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+#pragma once
+// What the machine tells its front-end and asks of it. The machine never knows whether a window,
+// a terminal or a test is on the other side; every call has a harmless default.
+#include <cstdint>
+#include <string_view>
+
+#include "pc/clock.h"
+#include "pc/vga/vga.h"
+
+namespace pc {
+
+class HostSink {
+ public:
+  virtual ~HostSink() = default;
+  // Bytes the program wrote to the DOS console, in code page 437.
+  virtual void console_write(std::string_view) {}
+  // A vertical retrace began; `frame` describes the frame that just ended. The host may render
+  // it, pace to real time, feed scheduled keys and poll its input here.
+  virtual void frame(const FrameInfo&) {}
+  // A DAC byte begins to sound at virtual time `at`.
+  virtual void dac_sample(Nanos /*at*/, uint8_t /*value*/) {}
+  // A console read found the keyboard buffer empty. The host may type keys into the BIOS
+  // buffer (blocking until the user types, if it has a user) and returns true; false means no
+  // key will ever come.
+  virtual bool need_key() { return false; }
+  // The console polled for a key and the buffer was empty: a chance to type a scripted key.
+  virtual void key_polled() {}
+};
+
+}  // namespace pc

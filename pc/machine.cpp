@@ -1,0 +1,83 @@
+#include "pc/machine.h"
+
+#include <stdexcept>
+
+namespace pc {
+
+namespace {
+Machine* current_machine = nullptr;
+}
+
+Machine::Machine(const MachineConfig& config)
+    : heap(config.heap_first_seg, config.heap_end_seg),
+      cpu(memory, ports, clock),
+      vga(clock),
+      dma(memory),
+      dsp(clock, dma, pic),
+      bios(memory, clock),
+      dos(config.data_dir),
+      costs(config.costs) {
+  wire();
+  current_machine = this;
+}
+
+Machine::~Machine() {
+  if (current_machine == this) current_machine = nullptr;
+}
+
+Machine& Machine::current() {
+  if (!current_machine) throw std::logic_error("no emulated machine is running");
+  return *current_machine;
+}
+
+bool Machine::has_current() { return current_machine != nullptr; }
+
+void Machine::wire() {
+  memory.map_video(&vga);
+  ports.map(0x3C0, 0x3DF, &vga);
+  ports.map(0x20, 0x21, &pic);
+  ports.map(0xA0, 0xA1, &pic);
+  ports.map(0x00, 0x0F, &dma);
+  ports.map(0x81, 0x8F, &dma);
+  ports.map(Dsp::base_port, Dsp::base_port + 0x0F, &dsp);
+  clock.add_source(&vga);
+  clock.add_source(&dsp);
+  clock.add_source(&bios);
+  vga.set_frame_listener([this](const FrameInfo& f) { host_->frame(f); });
+  dsp.set_output([this](Nanos at, uint8_t v) { host_->dac_sample(at, v); });
+  cpu.set_boundary_hook([this] { at_instruction_boundary(); });
+  // A fresh stack in the top of the data segment, as a small-model DOS program has it.
+  cpu.regs.ss = memory_map::data_seg;
+  cpu.regs.sp = memory_map::stack_top;
+  cpu.regs.ds = cpu.regs.es = memory_map::data_seg;
+  cpu.regs.flags |= IF;
+  bios.install(cpu, vga, ports);
+}
+
+void Machine::idle() {
+  clock.advance_to(clock.next_due());
+  service();
+}
+
+void Machine::at_instruction_boundary() {
+  at_boundary_ = true;
+  service();
+  at_boundary_ = false;
+}
+
+void Machine::service() {
+  clock.run_due();
+  irq_check_ = false;
+  if (!cpu.interrupts_enabled() || !pic.has_pending()) return;
+  if (!cpu.running()) {
+    cpu.interrupt(pic.acknowledge());
+  } else if (at_boundary_) {
+    cpu.take_interrupt(pic.acknowledge());
+  } else {
+    // Inside a native function the interpreted code called: take it at the next boundary.
+    cpu.poll_interrupts();
+    irq_check_ = true;
+  }
+}
+
+}  // namespace pc

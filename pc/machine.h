@@ -1,0 +1,86 @@
+#pragma once
+// The emulated PC: it owns every device and wires them to the buses and the clock. One machine
+// is current at a time; the C-library layer (clib.h) and the data-segment views act on it.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/cpu/cpu.h"
+#include "pc/dos.h"
+#include "pc/far_heap.h"
+#include "pc/host_sink.h"
+#include "pc/memory.h"
+#include "pc/memory_map.h"
+#include "pc/ports.h"
+#include "pc/sb/dma.h"
+#include "pc/sb/dsp.h"
+#include "pc/sb/pic.h"
+#include "pc/vga/vga.h"
+
+namespace pc {
+
+// Virtual time charged for accesses the program makes from C++ (the CPU charges per instruction).
+struct AccessCosts {
+  Nanos ram = 60;     // a byte or word of conventional memory
+  Nanos video = 250;  // a byte of the VGA window over the ISA bus
+  Nanos port = 800;   // one I/O port access
+};
+
+struct MachineConfig {
+  std::filesystem::path data_dir = ".";
+  uint16_t heap_first_seg = memory_map::heap_first_seg;
+  uint16_t heap_end_seg = memory_map::heap_end_seg;
+  AccessCosts costs;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The machine the C-library layer acts on. Constructing a machine makes it current.
+  static Machine& current();
+  static bool has_current();
+
+  Memory memory;
+  Clock clock;
+  PortBus ports;
+  FarHeap heap;
+  Cpu cpu;
+  Vga vga;
+  Pic pic;
+  Dma dma;
+  Dsp dsp;
+  Bios bios;
+  Dos dos;
+  AccessCosts costs;
+
+  void set_host(HostSink* host) { host_ = host ? host : &no_host_; }
+  HostSink& host() { return *host_; }
+
+  // The program spent `cost` of virtual time touching the machine: runs whatever fell due and
+  // takes a pending interrupt if the CPU's interrupt flag allows it.
+  void charge(Nanos cost) {
+    clock.advance(cost);
+    if (clock.event_due() || irq_check_) service();
+  }
+  // A busy-wait loop of the program found nothing changed: skip to the next event.
+  void idle();
+  // Runs due events and delivers interrupts; safe to call at any point of the foreground.
+  void service();
+
+ private:
+  void at_instruction_boundary();
+  void wire();
+
+  HostSink no_host_;
+  HostSink* host_ = &no_host_;
+  bool irq_check_ = false;
+  bool at_boundary_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,66 @@
+#pragma once
+// The real-mode address space: 1 MiB of RAM with the 64 KiB VGA window at A0000h routed to the
+// video device. These accessors cost no virtual time; callers that stand for a program's memory
+// accesses charge the clock themselves (the CPU per instruction, the C library per access).
+#include <cstdint>
+#include <vector>
+
+#include "pc/far_ptr.h"
+
+namespace pc {
+
+// The device behind A000:0000-FFFF.
+class VideoWindow {
+ public:
+  virtual ~VideoWindow() = default;
+  virtual uint8_t read(uint16_t offset) = 0;
+  virtual void write(uint16_t offset, uint8_t value) = 0;
+};
+
+class Memory {
+ public:
+  static constexpr uint32_t size = 0x100000;
+
+  Memory() : ram_(size, 0) {}
+
+  void map_video(VideoWindow* window) { video_ = window; }
+
+  static constexpr bool in_video_window(uint32_t linear) { return (linear & 0xF0000u) == 0xA0000u; }
+
+  uint8_t read8(uint32_t linear) const {
+    linear &= size - 1;
+    if (in_video_window(linear) && video_) return video_->read(uint16_t(linear));
+    return ram_[linear];
+  }
+  void write8(uint32_t linear, uint8_t value) {
+    linear &= size - 1;
+    if (in_video_window(linear) && video_) return video_->write(uint16_t(linear), value);
+    ram_[linear] = value;
+  }
+  // Little-endian words; the two bytes may straddle the 1 MiB wrap.
+  uint16_t read16(uint32_t linear) const { return read8(linear) | (read8(linear + 1) << 8); }
+  void write16(uint32_t linear, uint16_t value) {
+    write8(linear, uint8_t(value));
+    write8(linear + 1, uint8_t(value >> 8));
+  }
+
+  // Far-pointer forms. A word at offset FFFFh takes its second byte from offset 0 of the same
+  // segment, as the CPU does.
+  uint8_t read8(FarPtr p) const { return read8(p.linear()); }
+  void write8(FarPtr p, uint8_t v) { write8(p.linear(), v); }
+  uint16_t read16(FarPtr p) const { return read8(p) | (read8(p + 1) << 8); }
+  void write16(FarPtr p, uint16_t v) {
+    write8(p, uint8_t(v));
+    write8(p + 1, uint8_t(v >> 8));
+  }
+
+  // Direct RAM for the CPU's hot paths and for tests; never covers the video window.
+  uint8_t* ram() { return ram_.data(); }
+  const uint8_t* ram() const { return ram_.data(); }
+
+ private:
+  std::vector<uint8_t> ram_;
+  VideoWindow* video_ = nullptr;
+};
+
+}  // namespace pc

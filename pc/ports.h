@@ -1,0 +1,37 @@
+#pragma once
+// The I/O port bus. Devices claim port ranges; an unclaimed port reads FFh (open bus) and
+// ignores writes. Word accesses are two byte accesses, low byte to the lower port, as an 8-bit
+// ISA device sees them.
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual uint8_t in(uint16_t port) = 0;
+  virtual void out(uint16_t port, uint8_t value) = 0;
+};
+
+class PortBus {
+ public:
+  PortBus() { devices_.fill(nullptr); }
+  void map(uint16_t first, uint16_t last, PortDevice* device) {
+    for (uint32_t p = first; p <= last; ++p) devices_[p] = device;
+  }
+  uint8_t in(uint16_t port) { return devices_[port] ? devices_[port]->in(port) : 0xFF; }
+  void out(uint16_t port, uint8_t value) {
+    if (devices_[port]) devices_[port]->out(port, value);
+  }
+  uint16_t in16(uint16_t port) { return in(port) | (in(uint16_t(port + 1)) << 8); }
+  void out16(uint16_t port, uint16_t value) {
+    out(port, uint8_t(value));
+    out(uint16_t(port + 1), uint8_t(value >> 8));
+  }
+
+ private:
+  std::array<PortDevice*, 0x10000> devices_;
+};
+
+}  // namespace pc

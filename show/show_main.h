@@ -1,0 +1,17 @@
+#pragma once
+// The show's entry point: the menu, the question, and the fixed order of the scenes.
+#include <cstdint>
+
+namespace show {
+
+// Returns the process exit status: 27 after Esc at the menu or the question, 1 when the sound
+// could not be started, 0 after a complete show.
+int main();
+
+// The menu's rate for a key, or 0 for a key the menu ignores.
+uint16_t rate_for_key(int key);
+
+extern const char show_menu_text[];
+extern const char question_text[];
+
+}  // namespace show
