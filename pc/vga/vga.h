@@ -27,8 +27,8 @@ struct FrameInfo {
   uint64_t number = 0;  // retraces since power-on, counted from 0
   Nanos at = 0;         // virtual time of the retrace start
   DisplayMode mode = DisplayMode::text;
-  uint16_t start = 0;     // CRTC start address the frame was shown with
-  uint8_t max_scan = 0;   // CRTC 09h bits 0-4
+  uint16_t start = 0;    // CRTC start address the frame was shown with
+  uint8_t max_scan = 0;  // CRTC 09h bits 0-4
 };
 
 class Vga : public PortDevice, public VideoWindow, public EventSource {
