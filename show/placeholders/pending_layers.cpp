@@ -7,7 +7,6 @@
 #include "gfx/font.h"
 #include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
-#include "music/loader.h"
 #include "pc/clib.h"
 #include "scenes/closing_warp.h"
 #include "scenes/credits_zoomer.h"
@@ -34,15 +33,6 @@ uint16_t font_buffer_size(uint16_t s) {
 }
 int16_t load_font(const char*, pc::FarPtr) {
   return -1;
-}
-
-// music and sound
-void start_music(const char*, uint16_t) {
-  std::fprintf(stderr, "tumka: the music engine is not built yet; the show ends here\n");
-}
-// The mixer's block: silence until the mixer lands.
-void mix_block() {
-  pc::far_memset(mix_out, 0x80, mix_samples);
 }
 
 // scenes: each stand-in takes the frames and waits for the song-position cues its scene does, so
