@@ -2,8 +2,6 @@
 // Each layer deletes its part here when its real code arrives.
 #include <cstdio>
 
-#include "gfx/font.h"
-#include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
 #include "music/loader.h"
 #include "pc/clib.h"
@@ -19,10 +17,6 @@ void set_mode13h() { pc::int86(0x10, pc::Regs{.ax = 0x0013}); }
 void set_text_mode() { pc::int86(0x10, pc::Regs{.ax = 0x0003}); }
 void screen_off() {}
 void screen_on() {}
-int16_t load_lbm(const char*) { return -1; }
-pc::FarPtr glyph_buffer;
-uint16_t font_buffer_size(uint16_t s) { return uint16_t(s * s * 55 + 2); }
-int16_t load_font(const char*, pc::FarPtr) { return -1; }
 
 // music and sound
 void start_music(const char*, uint16_t) {
