@@ -2,8 +2,6 @@
 // Each layer deletes its part here when its real code arrives.
 #include <cstdio>
 
-#include "gfx/font.h"
-#include "gfx/lbm.h"
 #include "music/loader.h"
 #include "pc/clib.h"
 #include "scenes/closing_warp.h"
@@ -12,12 +10,6 @@
 #include "scenes/particle_reveal.h"
 #include "scenes/picture_warp.h"
 #include "sound/sb_driver.h"
-
-// gfx
-int16_t load_lbm(const char*) { return -1; }
-pc::FarPtr glyph_buffer;
-uint16_t font_buffer_size(uint16_t s) { return uint16_t(s * s * 55 + 2); }
-int16_t load_font(const char*, pc::FarPtr) { return -1; }
 
 // music and sound
 void start_music(const char*, uint16_t) {
