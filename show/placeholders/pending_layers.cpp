@@ -4,11 +4,8 @@
 
 #include "music/loader.h"
 #include "pc/clib.h"
-#include "scenes/closing_warp.h"
-#include "scenes/credits_zoomer.h"
 #include "scenes/landscape_snow.h"
 #include "scenes/particle_reveal.h"
-#include "scenes/picture_warp.h"
 #include "sound/sb_driver.h"
 
 // music and sound
@@ -19,8 +16,5 @@ bool sound_started() { return false; }
 void sound_stop() {}
 
 // scenes
-void credits_zoomer() {}
-void picture_warp() {}
 void particle_reveal() {}
 void landscape_snow() {}
-void closing_warp() {}
