@@ -59,6 +59,30 @@ TEST_F(CreditsZoomer, FirstFramesDrawTheBoxFromTheTopLeftCorner) {
   EXPECT_TRUE(run.machine().bios.key_waiting());
 }
 
+TEST_F(CreditsZoomer, EachWordEndsAsAFullBoxAtItsCorner) {
+  struct Word {
+    int last_frame, x0, y0;
+    bool last_cell_blank;
+  };
+  // Group two comes after the first wipe's 55 frames.
+  const Word words[] = {{160, 50, 34, false}, {320, 50, 84, true}, {480, 50, 134, true},
+                        {695, 30, 34, false}, {855, 30, 84, true}, {1015, 30, 134, true}};
+  run.set_song_pos(5);
+  int checked = 0;
+  run.at_frame = [&](int n) {
+    for (const Word& w : words) {
+      if (n != w.last_frame + 1) continue;
+      ++checked;
+      EXPECT_EQ(pixel(w.x0, w.y0), 240) << n;
+      EXPECT_EQ(pixel(w.x0, w.y0 + 31), 255) << n;
+      EXPECT_EQ(pixel(w.x0, w.y0 + 32), 0) << n;
+      EXPECT_EQ(pixel(w.x0 + 159, w.y0), w.last_cell_blank ? 0 : 240) << n;
+    }
+  };
+  credits_zoomer();
+  EXPECT_EQ(checked, 6);
+}
+
 struct SongCase {
   const char* name;
   int16_t first_pos;
