@@ -12,7 +12,7 @@
 namespace {
 
 struct PortAccess {
-  char dir;  // 'w' write, 'r' read
+  char dir;  // 'w' port write, 'r' port read, 'm' a run of video memory writes
   uint16_t port;
   uint8_t value;
   bool operator==(const PortAccess&) const = default;
@@ -22,11 +22,13 @@ std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
   return os << a.dir << ' ' << std::hex << a.port << ' ' << int(a.value);
 }
 
-// Sits between the port bus and the VGA and logs every access.
-class RecordingVga : public pc::PortDevice {
+// Sits between the machine and the VGA and logs every port access and where the video memory
+// writes come among them.
+class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
  public:
   explicit RecordingVga(pc::Machine& machine) : vga_(machine.vga) {
     machine.ports.map(0x3C0, 0x3DF, this);
+    machine.memory.map_video(this);
   }
   uint8_t in(uint16_t port) override {
     const uint8_t value = vga_.in(port);
@@ -37,7 +39,14 @@ class RecordingVga : public pc::PortDevice {
     log.push_back({'w', port, value});
     vga_.out(port, value);
   }
+  uint8_t read(uint16_t offset) override { return vga_.read(offset); }
+  void write(uint16_t offset, uint8_t value) override {
+    if (log.empty() || log.back().dir != 'm') log.push_back({'m', 0, 0});
+    ++memory_writes;
+    vga_.write(offset, value);
+  }
   std::vector<PortAccess> log;
+  int memory_writes = 0;
 
  private:
   pc::Vga& vga_;
@@ -54,11 +63,13 @@ TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
       {'w', 0x3CE, 0x05}, {'r', 0x3CF, 0x40}, {'w', 0x3CF, 0x40},  //
       {'w', 0x3CE, 0x06}, {'r', 0x3CF, 0x05}, {'w', 0x3CF, 0x05},  //
       {'w', 0x3C4, 0x02}, {'w', 0x3C5, 0x0F},                      // the word write 0F02h
+      {'m', 0, 0},                                                 // the clear
       {'w', 0x3D4, 0x09}, {'r', 0x3D5, 0x41}, {'w', 0x3D5, 0x40},  // one line per row
       {'w', 0x3D4, 0x14}, {'r', 0x3D5, 0x40}, {'w', 0x3D5, 0x00},  // doubleword off
       {'w', 0x3D4, 0x17}, {'r', 0x3D5, 0xA3}, {'w', 0x3D5, 0xE3},  // byte addressing
   };
   EXPECT_EQ(ports.log, expected);
+  EXPECT_EQ(ports.memory_writes, 64000);
   EXPECT_EQ(machine.vga.mode(), pc::DisplayMode::unchained);
   EXPECT_EQ(machine.vga.seq[0x02], 0x0F);
   EXPECT_EQ(machine.vga.crtc[0x13], 0x28);  // 80 bytes a row in byte addressing
