@@ -33,6 +33,7 @@ class Clock {
   // Sources call this whenever their next_event() changed.
   void reschedule();
   Nanos next_due() const { return next_due_; }
+  bool running_events() const { return running_events_; }
   bool event_due() const { return now_ >= next_due_; }
   // Runs every event due by now, earliest first. An event handler must not touch the machine
   // in a way that charges time (that would run events from inside an event): it is a logic
