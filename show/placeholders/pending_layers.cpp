@@ -14,16 +14,24 @@
 #include "sound/sb_driver.h"
 
 // gfx
-int16_t load_lbm(const char*) { return -1; }
+int16_t load_lbm(const char*) {
+  return -1;
+}
 pc::FarPtr glyph_buffer;
-uint16_t font_buffer_size(uint16_t s) { return uint16_t(s * s * 55 + 2); }
-int16_t load_font(const char*, pc::FarPtr) { return -1; }
+uint16_t font_buffer_size(uint16_t s) {
+  return uint16_t(s * s * 55 + 2);
+}
+int16_t load_font(const char*, pc::FarPtr) {
+  return -1;
+}
 
 // music and sound
 void start_music(const char*, uint16_t) {
   std::fprintf(stderr, "tumka: the music engine is not built yet; the show ends here\n");
 }
-bool sound_started() { return false; }
+bool sound_started() {
+  return false;
+}
 void sound_stop() {}
 
 // scenes
