@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/trig.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "scenes/line_copier.h"
@@ -122,6 +123,26 @@ TEST_F(LineCopier, RippleMovesTheLineDownByWholeRowsOnly) {
   generate_grid_line_copier(grid, ripple);
   std::vector<int16_t> expected(span_step_count, -1);
   EXPECT_EQ(current_steps(), expected);
+}
+
+TEST(ClosingGrid, StaysUprightAndBreathesWithTheAngle) {
+  struct Case {
+    int16_t a, xoff, x, xe;
+  };
+  const Case cases[] = {{0, -58, 103, 217}, {90, -79, 82, 238}, {270, -37, 124, 196}};
+  int16_t sin79[360], cos79[360];
+  build_sin_cos_div79(sin79, cos79);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    EXPECT_EQ(warp_xoff(sin79, c.a), c.xoff);
+    WarpGrid grid;
+    compute_warp_grid(sin79[0], cos79[0], warp_xoff(sin79, c.a), grid);
+    for (int k = 0; k < warp_lines; ++k) EXPECT_EQ(grid.x[k], c.x) << k;
+    EXPECT_EQ(grid.xe, c.xe);
+    EXPECT_EQ(grid.ye, 60);
+    EXPECT_EQ(grid.y[0], 60);
+    EXPECT_EQ(grid.y[49], 140);
+  }
 }
 
 }  // namespace
