@@ -18,7 +18,7 @@ constexpr pc::FarPtr bios_tick_low{0x046C, 0};
 constexpr pc::FarPtr bios_kbd_head{0x041A, 0};
 constexpr pc::FarPtr bios_kbd_tail{0x041C, 0};
 
-// The source offset of cell t, from the picture's top-left corner.
+// The picture offset of a point whose coordinates are held in 1/80 pixel.
 uint16_t source_offset(uint16_t x, uint16_t y) {
   return uint16_t(picture_pitch * (y / 80) + x / 80);
 }
