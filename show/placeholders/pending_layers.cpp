@@ -4,8 +4,6 @@
 
 #include "music/loader.h"
 #include "pc/clib.h"
-#include "scenes/landscape_snow.h"
-#include "scenes/particle_reveal.h"
 #include "sound/sb_driver.h"
 
 // music and sound
@@ -16,7 +14,3 @@ bool sound_started() {
   return false;
 }
 void sound_stop() {}
-
-// scenes
-void particle_reveal() {}
-void landscape_snow() {}
