@@ -1,5 +1,6 @@
 // The generated routines, read back by an independent disassembler, say what they mean to say.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -28,7 +29,9 @@ bool have_ndisasm() {
 
 // The instructions of a 16-bit routine as ndisasm prints them, without addresses and bytes.
 Lines disassemble(const Bytes& code) {
-  const auto path = std::filesystem::temp_directory_path() / "tumka_scenes_routine.bin";
+  // One file per process: ctest runs the tests of this file side by side.
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("tumka_scenes_routine_" + std::to_string(getpid()) + ".bin");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
   const std::string command = "ndisasm -b 16 " + path.string();
