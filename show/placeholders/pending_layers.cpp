@@ -2,7 +2,6 @@
 // Each layer deletes its part here when its real code arrives.
 #include <cstdio>
 
-#include "gfx/vga_helpers.h"
 #include "music/loader.h"
 #include "pc/clib.h"
 #include "scenes/closing_warp.h"
@@ -11,12 +10,6 @@
 #include "scenes/particle_reveal.h"
 #include "scenes/picture_warp.h"
 #include "sound/sb_driver.h"
-
-// gfx
-void set_mode13h() { pc::int86(0x10, pc::Regs{.ax = 0x0013}); }
-void set_text_mode() { pc::int86(0x10, pc::Regs{.ax = 0x0003}); }
-void screen_off() {}
-void screen_on() {}
 
 // music and sound
 void start_music(const char*, uint16_t) {
