@@ -1,12 +1,18 @@
 #pragma once
 // The front-end of a show run: feeds keys, writes console output to the terminal, and turns
-// frames and sound into a window, a trace, pictures and a WAV file as asked.
+// frames into a window, a trace and pictures as asked.
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/frame_output.h"
 #include "host/keys.h"
+#include "host/terminal.h"
+#include "host/window.h"
 #include "pc/host_sink.h"
 #include "pc/machine.h"
 
@@ -18,6 +24,11 @@ struct RunOptions {
   std::vector<ScheduledKey> keys_at;
   bool headless = false;
   uint64_t max_frames = 0;  // 0: no limit
+  std::string trace_path;
+  std::map<uint64_t, std::string> screenshots;  // frame number -> PNG path
+  std::string frames_dir;
+  int scale = 2;
+  bool fullscreen = false;
 };
 
 // Frames seen so far reached --max-frames: the run stops there with status 0.
@@ -34,11 +45,24 @@ class ShowHost : public pc::HostSink {
 
  private:
   bool type_scripted_key();
+  void type_terminal_keys();
+  void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
+  bool wants_image(const pc::FrameInfo& info) const;
+  void write_outputs(const pc::FrameInfo& info);
+  void pace(pc::Nanos at);
 
   pc::Machine& machine_;
   RunOptions options_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
+  bool graphics_seen_ = false;
+  pc::FrameImage image_;
+  std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<RawTerminal> terminal_;
+  std::unique_ptr<Window> window_;
+  // Real time that matches virtual time `pace_origin_at_` while paced.
+  std::chrono::steady_clock::time_point pace_origin_;
+  pc::Nanos pace_origin_at_ = -1;
 };
 
 // Runs the show on a fresh machine and returns the process exit status.

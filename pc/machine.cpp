@@ -30,7 +30,9 @@ Machine& Machine::current() {
   return *current_machine;
 }
 
-bool Machine::has_current() { return current_machine != nullptr; }
+bool Machine::has_current() {
+  return current_machine != nullptr;
+}
 
 void Machine::wire() {
   memory.map_video(&vga);

@@ -13,7 +13,8 @@ constexpr uint8_t trap_opcode = 0xF1;
 constexpr uint16_t exit_native = 0;
 }  // namespace
 
-Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock) : mem_(memory), ports_(ports), clock_(clock) {
+Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
+    : mem_(memory), ports_(ports), clock_(clock) {
   natives_.push_back(nullptr);  // number 0: the stub that ends a run
   const uint32_t at = uint32_t(memory_map::bios_rom_seg) << 4;
   mem_.write8(at, trap_opcode);
@@ -88,7 +89,8 @@ void Cpu::run() {
       if (op == 0xCF) regs.flags = pop(mem_, regs);
     } else {
       char text[96];
-      std::snprintf(text, sizeof text, "unimplemented opcode %02X at %04X:%04X", op, at.seg, at.off);
+      std::snprintf(text, sizeof text, "unimplemented opcode %02X at %04X:%04X", op, at.seg,
+                    at.off);
       --depth_;
       throw CpuError(text);
     }

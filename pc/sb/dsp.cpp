@@ -3,9 +3,13 @@
 
 namespace pc {
 
-uint8_t Dsp::in(uint16_t) { return 0xFF; }
+uint8_t Dsp::in(uint16_t) {
+  return 0xFF;
+}
 void Dsp::out(uint16_t, uint8_t) {}
-Nanos Dsp::next_event() const { return never; }
+Nanos Dsp::next_event() const {
+  return never;
+}
 void Dsp::on_event(Nanos) {}
 
 }  // namespace pc

@@ -15,7 +15,9 @@
 void start_music(const char*, uint16_t) {
   std::fprintf(stderr, "tumka: the music engine is not built yet; the show ends here\n");
 }
-bool sound_started() { return false; }
+bool sound_started() {
+  return false;
+}
 void sound_stop() {}
 
 // scenes
