@@ -46,12 +46,15 @@ bool ink(const GlyphDesign& d, int x, int y) {
   const int cx = int(fx), cy = int(fy);
   const double u = fx - cx, v = fy - cy;
   const bool on = cell_on(d, cx, cy);
+  // A dot on its own (as in ". : ! ;") stays square; it would shrink to a speck.
+  const bool alone = !cell_on(d, cx - 1, cy) && !cell_on(d, cx + 1, cy) &&
+                     !cell_on(d, cx, cy - 1) && !cell_on(d, cx, cy + 1);
   for (const int dx : {-1, 1}) {
     for (const int dy : {-1, 1}) {
       const double cu = dx < 0 ? u : 1 - u, cv = dy < 0 ? v : 1 - v;  // distance to the corner
       if (cu + cv >= 0.5) continue;
       const bool h = cell_on(d, cx + dx, cy), vert = cell_on(d, cx, cy + dy);
-      if (on && !h && !vert && !cell_on(d, cx + dx, cy + dy)) return false;
+      if (on && !alone && !h && !vert && !cell_on(d, cx + dx, cy + dy)) return false;
       if (!on && h && vert) return true;
     }
   }

@@ -7,7 +7,9 @@
 
 #include "tools/make_assets/font_writer.h"
 #include "tools/make_assets/iff_writer.h"
+#include "tools/make_assets/mod_writer.h"
 #include "tools/make_assets/painters.h"
+#include "tools/make_assets/song.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     write_file(dir / "vaalee.lbm", assets::iff_picture(assets::paint_height_field()));
     write_file(dir / "daend.lbm", assets::iff_picture(assets::paint_closing()));
     write_file(dir / "tuvikko.ff2", assets::font_file(assets::draw_glyphs()));
+    write_file(dir / "physical.mod", assets::mod_file(assets::compose_song()));
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "make_assets: " << e.what() << "\n";

@@ -1,7 +1,6 @@
 // A plasma of summed sines, its value taken round the 64-entry cyclic ramp 16-79.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "tools/make_assets/painters.h"
 
@@ -19,9 +18,7 @@ void cyclic_ramp(Picture& p) {
   for (int i = 0; i < ramp_size; ++i) {
     const double pos = double(i) / ramp_size * segments;
     const int k = int(pos);
-    const double t = pos - k;
-    p.palette[size_t(ramp_first + i)] =
-        mix(stops[size_t(k)], stops[size_t(k + 1)], 0.5 - 0.5 * std::cos(t * std::numbers::pi));
+    p.palette[size_t(ramp_first + i)] = mix(stops[size_t(k)], stops[size_t(k + 1)], pos - k);
   }
 }
 
