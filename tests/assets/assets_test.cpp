@@ -129,6 +129,8 @@ TEST(Assets, HeightFieldRisesFarOffAndItsSlicesBrightenTowardsTheViewer) {
     return sum / ((last_row - first_row + 1) * 320);
   };
   EXPECT_LT(mean_level(0, 49) + 40, mean_level(150, 199)) << "far ground higher than near";
+  // The snow's first flakes start at levels up to 29 and land only on ground at or below them.
+  EXPECT_GE(*std::min_element(field.pixels.begin(), field.pixels.end()), 30);
 }
 
 TEST(Assets, ClosingPictureShowsTheFadingColoursProminently) {
