@@ -33,15 +33,16 @@ void put_colour(std::vector<uint8_t>& rgb, size_t pixel, const std::array<uint8_
   for (int c = 0; c < 3; ++c) rgb[pixel * 3 + size_t(c)] = widen(dac[size_t(c)]);
 }
 
-// A command's status, with a failure to write the PNG reported as status 2.
-int guarded(int (*command)(const std::string&, const std::string&), const std::string& file,
-            const std::string& png) {
+// Runs a command and ends the parse with its status; a failure to write the PNG is status 2.
+[[noreturn]] void finish(int (*command)(const std::string&, const std::string&),
+                         const std::string& file, const std::string& png) {
+  int status = 2;
   try {
-    return command(file, png);
+    status = command(file, png);
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
-    return 2;
   }
+  throw CLI::RuntimeError(status);
 }
 
 constexpr int sheet_columns = 11, sheet_rows = 5, gap = 4;
@@ -89,7 +90,7 @@ int show_font_file(const std::string& file, const std::string& png) {
   return 0;
 }
 
-void add_picture_commands(CLI::App& app, int& status) {
+void add_picture_commands(CLI::App& app) {
   struct Args {
     std::string file, png;
   };
@@ -100,9 +101,8 @@ void add_picture_commands(CLI::App& app, int& status) {
     sub->add_option("FILE", args->file, "The file to load")->required()->check(CLI::ExistingFile);
     sub->add_option("--png", args->png, "The PNG to write")->required();
   }
-  picture->callback(
-      [args, &status] { status = guarded(show_picture_file, args->file, args->png); });
-  font->callback([args, &status] { status = guarded(show_font_file, args->file, args->png); });
+  picture->callback([args] { finish(show_picture_file, args->file, args->png); });
+  font->callback([args] { finish(show_font_file, args->file, args->png); });
 }
 
 }  // namespace host

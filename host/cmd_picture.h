@@ -5,8 +5,8 @@
 
 namespace host {
 
-// Adds both subcommands; the one that runs leaves its exit status in `status`.
-void add_picture_commands(CLI::App& app, int& status);
+// Adds both subcommands. The one that runs ends the parse, and with it the run, with its status.
+void add_picture_commands(CLI::App& app);
 
 // The commands themselves: 0 on success, 1 when the loader refuses the file.
 int show_picture_file(const std::string& file, const std::string& png);

@@ -48,11 +48,9 @@ int main(int argc, char** argv) {
   std::string keys;
   std::vector<std::string> keys_at, shots;
   add_show_options(app, run, keys, keys_at, shots);
-  int command_status = -1;  // set by a subcommand that ran
-  host::add_picture_commands(app, command_status);
+  host::add_picture_commands(app);
 
   CLI11_PARSE(app, argc, argv);
-  if (command_status >= 0) return command_status;
 
   try {
     run.scripted_keys = host::parse_key_script(keys);
