@@ -71,6 +71,14 @@ void bass_swell(Pattern& p, const Progression& chords) {
   for (int b = 1; b < 4; ++b) write_part(p, bass_ch, b * bar, {bass, {}}, chords[size_t(b)].bass);
 }
 
+// Two notes a bar, with the kick.
+void bass_pulse(Pattern& p, const Progression& chords) {
+  for (int b = 0; b < 4; ++b) {
+    const std::string r = chords[size_t(b)].bass;
+    write_part(p, bass_ch, b * bar, {bass, {}}, r + " . . . . . . . " + r);
+  }
+}
+
 void bass_drive(Pattern& p, const Progression& chords) {
   for (int b = 0; b < 4; ++b) {
     const std::string r = chords[size_t(b)].bass;
@@ -195,7 +203,7 @@ Pattern position(int pos) {
       break;
     case 1:
       drum_bars(p, {beat_pulse, beat_pulse, beat_pulse, beat_fill});
-      bass_swell(p, main_chords);
+      bass_pulse(p, main_chords);
       chords_held(p, main_chords, strings);
       melody(p, bell, bells_answer);
       break;
