@@ -3,7 +3,6 @@
 // black bands; entries 240-255 stay free for the font.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "tools/make_assets/painters.h"
 
