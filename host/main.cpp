@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "host/cmd_picture.h"
 #include "host/keys.h"
 #include "host/show_host.h"
 #include "pc/cpu/cpu.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   std::string keys;
   std::vector<std::string> keys_at, shots;
   add_show_options(app, run, keys, keys_at, shots);
+  host::add_picture_commands(app);
 
   CLI11_PARSE(app, argc, argv);
 
