@@ -1,9 +1,11 @@
-// Placeholder interpreter: only the native-bridge stubs (trap, RETF, IRET) run until the full
-// instruction set lands.
+// The interpreter's entries from C++, its run loop and instruction boundary, and the native
+// bridge.
 #include "pc/cpu/cpu.h"
 
 #include <cstdio>
 
+#include "pc/cpu/cost.h"
+#include "pc/cpu/operands.h"
 #include "pc/memory_map.h"
 
 namespace pc {
@@ -11,10 +13,13 @@ namespace pc {
 namespace {
 constexpr uint8_t trap_opcode = 0xF1;
 constexpr uint16_t exit_native = 0;
+// As on the 80386, an instruction with its prefixes is at most 15 bytes long; a longer run of
+// prefixes is refused rather than followed around the segment.
+constexpr unsigned max_instruction_length = 15;
 }  // namespace
 
 Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
-    : mem_(memory), ports_(ports), clock_(clock) {
+    : mem_(memory), ports_(ports), clock_(clock), ram_(memory.ram()) {
   natives_.push_back(nullptr);  // number 0: the stub that ends a run
   const uint32_t at = uint32_t(memory_map::bios_rom_seg) << 4;
   mem_.write8(at, trap_opcode);
@@ -32,70 +37,85 @@ FarPtr Cpu::add_native(Native fn, StubReturn kind) {
   return {off, memory_map::bios_rom_seg};
 }
 
-namespace {
-void push(Memory& mem, Regs& r, uint16_t v) {
-  r.sp = uint16_t(r.sp - 2);
-  mem.write16(FarPtr{r.sp, r.ss}, v);
-}
-uint16_t pop(Memory& mem, Regs& r) {
-  const uint16_t v = mem.read16(FarPtr{r.sp, r.ss});
-  r.sp = uint16_t(r.sp + 2);
-  return v;
-}
-}  // namespace
-
 void Cpu::call_far(FarPtr target) {
-  push(mem_, regs, memory_map::bios_rom_seg);
-  push(mem_, regs, 0);
+  push(memory_map::bios_rom_seg);
+  push(0);
   regs.cs = target.seg;
   regs.ip = target.off;
   run();
 }
 
 void Cpu::interrupt(uint8_t vector) {
-  push(mem_, regs, regs.flags);
-  push(mem_, regs, memory_map::bios_rom_seg);
-  push(mem_, regs, 0);
+  push(regs.flags);
+  push(memory_map::bios_rom_seg);
+  push(0);
   regs.flags &= uint16_t(~(IF | TF));
-  regs.ip = mem_.read16(uint32_t(vector) * 4);
-  regs.cs = mem_.read16(uint32_t(vector) * 4 + 2);
+  regs.ip = read16(0, uint16_t(vector * 4));
+  regs.cs = read16(0, uint16_t(vector * 4 + 2));
   run();
 }
 
-void Cpu::take_interrupt(uint8_t vector) {
-  push(mem_, regs, regs.flags);
-  push(mem_, regs, regs.cs);
-  push(mem_, regs, regs.ip);
-  regs.flags &= uint16_t(~(IF | TF));
-  regs.ip = mem_.read16(uint32_t(vector) * 4);
-  regs.cs = mem_.read16(uint32_t(vector) * 4 + 2);
-}
+void Cpu::take_interrupt(uint8_t vector) { enter_interrupt(vector); }
 
 void Cpu::run() {
-  ++depth_;
-  for (;;) {
-    const FarPtr at{regs.ip, regs.cs};
-    const uint8_t op = mem_.read8(at);
-    ++executed_;
-    if (op == trap_opcode) {
-      const uint16_t number = mem_.read16(at + 1);
-      regs.ip = uint16_t(regs.ip + 3);
-      if (number == exit_native) break;
-      if (number >= natives_.size()) throw CpuError("trap to an unknown native function");
-      natives_[number]();
-    } else if (op == 0xCB || op == 0xCF) {
-      regs.ip = pop(mem_, regs);
-      regs.cs = pop(mem_, regs);
-      if (op == 0xCF) regs.flags = pop(mem_, regs);
-    } else {
-      char text[96];
-      std::snprintf(text, sizeof text, "unimplemented opcode %02X at %04X:%04X", op, at.seg,
-                    at.off);
-      --depth_;
-      throw CpuError(text);
-    }
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(depth_);
+  while (!stop_) {
+    if (poll_ || interrupt_shadow_ || clock_.event_due()) [[unlikely]]
+      at_boundary();
+    step();
   }
-  --depth_;
+  stop_ = false;
 }
+
+void Cpu::at_boundary() {
+  if (interrupt_shadow_) {
+    interrupt_shadow_ = false;
+    poll_ = true;
+    return;
+  }
+  poll_ = false;
+  if (boundary_hook_) boundary_hook_();
+}
+
+void Cpu::step() {
+  start_ip_ = regs.ip;
+  segment_override_ = -1;
+  repeat_ = Repeat::none;
+  uint8_t op = fetch8();
+  for (unsigned length = 1;; ++length) {
+    if (length == max_instruction_length) fail("instruction too long");
+    if (op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E) {
+      segment_override_ = int8_t((op >> 3) & 3);
+    } else if (op == 0xF3) {
+      repeat_ = Repeat::while_equal;
+    } else if (op == 0xF2) {
+      repeat_ = Repeat::while_not_equal;
+    } else {
+      break;
+    }
+    op = fetch8();
+  }
+  opcode_ = op;
+  cycles_ = cost::profile.by_opcode[op].reg;
+  (this->*opcode_table[op])(op);
+  clock_.advance(Nanos(cycles_) * cost::ns_per_cycle);
+  ++executed_;
+}
+
+void Cpu::fail(const char* what) {
+  char text[128];
+  int n = std::snprintf(text, sizeof text, "%s at %04X:%04X, bytes", what, regs.cs, start_ip_);
+  for (uint16_t i = 0; i < 6 && n > 0 && n < int(sizeof text); ++i) {
+    const uint8_t b = read8((uint32_t(regs.cs) << 4) + uint16_t(start_ip_ + i));
+    n += std::snprintf(text + n, sizeof text - size_t(n), " %02X", b);
+  }
+  throw CpuError(text);
+}
+
+void Cpu::op_invalid(uint8_t) { fail("unimplemented instruction"); }
 
 }  // namespace pc

@@ -3,11 +3,17 @@
 // Every instruction byte is fetched from emulated memory as it executes, so code that was just
 // written or patched runs as written. Each instruction charges its cost to the clock; at
 // instruction boundaries the CPU lets the machine run due events and take interrupts.
+//
+// The implementation is split by concern: cpu.cpp (entries, run loop, native bridge),
+// bus.h (memory, stack and fetch fast paths), modrm.cpp (operand decoding), alu.h/alu.cpp
+// (arithmetic and flags), strings.cpp, control.cpp (jumps, calls, interrupts), data.cpp (moves,
+// stack, ports, flag instructions), opcodes.cpp (the opcode table) and cost.h (cycle counts).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+#include <deque>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
@@ -35,7 +41,8 @@ struct Regs {
   uint16_t flags = 0x0002;  // bit 1 always reads 1
 };
 
-// An opcode outside the implemented set, or a trap to an unknown native function.
+// An opcode outside the implemented set, a divide error, or a trap to an unknown native
+// function.
 class CpuError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -73,17 +80,112 @@ class Cpu {
   uint64_t instructions_executed() const { return executed_; }
 
  private:
+  // One decoded ModRM operand: a register number, or a segment base and an offset.
+  struct Operand {
+    bool is_memory = false;
+    uint8_t reg = 0;  // the ModRM reg field (register or group sub-opcode)
+    uint8_t rm = 0;   // register number when !is_memory
+    uint32_t base = 0;
+    uint16_t offset = 0;
+  };
+  enum class Repeat : uint8_t { none, while_equal, while_not_equal };
+  using Handler = void (Cpu::*)(uint8_t opcode);
+  static const std::array<Handler, 256> opcode_table;
+
   void run();  // until the exit stub of this nesting level is reached
-  // ... decoder state and helpers are private to the interpreter.
+  void step();
+  void at_boundary();
+  [[noreturn]] void op_invalid(uint8_t op);
+  [[noreturn]] void fail(const char* what);
+
+  // bus.h: memory, fetch and stack, with direct RAM access outside the video window.
+  uint8_t read8(uint32_t linear) const;
+  void write8(uint32_t linear, uint8_t value);
+  uint16_t read16(uint32_t base, uint16_t offset) const;
+  void write16(uint32_t base, uint16_t offset, uint16_t value);
+  uint8_t fetch8();
+  uint16_t fetch16();
+  void push(uint16_t value);
+  uint16_t pop();
+  uint32_t data_base();   // DS or the override
+  uint32_t stack_base();  // SS or the override
+  uint16_t& reg16(unsigned n);
+  uint8_t& reg8(unsigned n);
+  uint16_t& sreg(unsigned n);
+
+  // modrm.cpp and operands.h: ModRM decoding and operand access for byte (uint8_t) and word
+  // (uint16_t) forms.
+  Operand decode_modrm();
+  template <class T>
+  T get(const Operand& o);
+  template <class T>
+  void set(const Operand& o, T v);
+  template <class T>
+  T& reg(unsigned n);
+  template <class T>
+  T fetch();
+
+  // alu.cpp: the instruction families over register/memory operands.
+  void op_alu_rm(uint8_t op);     // 00-3D: the eight ALU ops, r/m and accumulator forms
+  void op_alu_group(uint8_t op);  // 80-83
+  void op_test(uint8_t op);       // 84, 85, A8, A9
+  void op_inc_dec_reg(uint8_t op);
+  void op_group_fe(uint8_t op);  // INC/DEC r/m8
+  void op_group_f6(uint8_t op);  // TEST/NOT/NEG/MUL/IMUL/DIV/IDIV
+  void op_imul_imm(uint8_t op);  // 69, 6B
+  void op_shift(uint8_t op);     // C0, C1, D0-D3
+  void op_cbw_cwd(uint8_t op);
+
+  // strings.cpp
+  void op_string(uint8_t op);  // A4-A7, AA-AF
+  bool string_iteration(uint8_t op);
+
+  // control.cpp
+  void op_jcc_short(uint8_t op);
+  void op_jcc_near(uint8_t op);  // 0F 80-8F (the only 0F forms)
+  void op_jmp(uint8_t op);       // E9, EA, EB
+  void op_call(uint8_t op);      // E8, 9A
+  void op_ret(uint8_t op);       // C2, C3, CA, CB
+  void op_loop(uint8_t op);      // E0-E3
+  void op_int(uint8_t op);       // CC, CD
+  void op_iret(uint8_t op);
+  void op_trap(uint8_t op);  // F1: the native bridge
+  void op_group_ff(uint8_t op);  // INC/DEC/CALL/JMP/PUSH r/m16
+  void enter_interrupt(uint8_t vector);
+  bool condition(unsigned cc) const;
+
+  // data.cpp
+  void op_mov_rm(uint8_t op);  // 88-8B
+  void op_mov_sreg(uint8_t op);  // 8C, 8E
+  void op_mov_imm(uint8_t op);   // B0-BF, C6, C7
+  void op_mov_moffs(uint8_t op);  // A0-A3
+  void op_lea(uint8_t op);
+  void op_load_far(uint8_t op);  // C4 LES, C5 LDS
+  void op_xchg(uint8_t op);      // 86, 87, 90-97
+  void op_push_pop(uint8_t op);  // registers, segment registers, immediates, 8F
+  void op_pusha_popa(uint8_t op);
+  void op_flags(uint8_t op);  // PUSHF, POPF, LAHF, SAHF, CLC...STD, CMC
+  void op_xlat(uint8_t op);
+  void op_io(uint8_t op);  // E4-E7, EC-EF
 
   Memory& mem_;
   PortBus& ports_;
   Clock& clock_;
+  uint8_t* ram_;
   std::function<void()> boundary_hook_;
-  std::vector<Native> natives_;
+  std::deque<Native> natives_;  // stable while a native adds another
   bool poll_ = false;
+  bool interrupt_shadow_ = false;  // STI / MOV SS: look at interrupts after the next instruction
+  bool stop_ = false;              // the exit stub ran: end the innermost run()
   int depth_ = 0;
   uint64_t executed_ = 0;
+
+  // Per-instruction decoder state.
+  uint16_t start_ip_ = 0;
+  uint8_t opcode_ = 0;
+  int8_t segment_override_ = -1;  // segment register number, or -1
+  Repeat repeat_ = Repeat::none;
+  uint32_t cycles_ = 0;
 };
 
 }  // namespace pc

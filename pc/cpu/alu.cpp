@@ -1,0 +1,281 @@
+// The arithmetic instruction families: the eight ALU operations, TEST, INC/DEC, NEG/NOT,
+// multiplication and division, shifts and rotates, CBW/CWD.
+#include "pc/cpu/alu.h"
+
+#include <limits>
+
+#include "pc/cpu/cost.h"
+#include "pc/cpu/operands.h"
+
+namespace pc {
+namespace alu {
+
+template <class T>
+Result<T> shift(unsigned op, uint16_t flags, T v, unsigned count) {
+  if (count == 0) return {v, flags};
+  constexpr unsigned w = width<T>;
+  constexpr uint32_t mask = (1u << w) - 1;
+  const uint32_t x = v;
+  const auto top = [](uint32_t r) { return (r >> (w - 1)) & 1; };
+  uint32_t r = 0;
+  uint32_t cf = 0;
+  uint32_t of = 0;
+  switch (op & 7) {
+    case 0: {  // ROL
+      const unsigned c = count % w;
+      r = ((x << c) | (x >> (w - c))) & mask;
+      cf = r & 1;
+      of = top(r) ^ cf;
+      return {T(r), uint16_t((flags & ~(CF | OF)) | cf | (of ? OF : 0))};
+    }
+    case 1: {  // ROR
+      const unsigned c = count % w;
+      r = ((x >> c) | (x << (w - c))) & mask;
+      cf = top(r);
+      of = top(r) ^ ((r >> (w - 2)) & 1);
+      return {T(r), uint16_t((flags & ~(CF | OF)) | cf | (of ? OF : 0))};
+    }
+    case 2: {  // RCL: a rotate through w + 1 bits
+      r = x, cf = flags & CF;
+      for (unsigned i = count % (w + 1); i > 0; --i) {
+        const uint32_t out = top(r);
+        r = ((r << 1) | cf) & mask;
+        cf = out;
+      }
+      of = top(r) ^ cf;
+      return {T(r), uint16_t((flags & ~(CF | OF)) | cf | (of ? OF : 0))};
+    }
+    case 3: {  // RCR
+      r = x, cf = flags & CF;
+      for (unsigned i = count % (w + 1); i > 0; --i) {
+        const uint32_t out = r & 1;
+        r = (r >> 1) | (cf << (w - 1));
+        cf = out;
+      }
+      of = top(r) ^ ((r >> (w - 2)) & 1);
+      return {T(r), uint16_t((flags & ~(CF | OF)) | cf | (of ? OF : 0))};
+    }
+    case 4:
+    case 6:  // SHL (SAL)
+      r = (x << count) & mask;
+      cf = count <= w ? (x >> (w - count)) & 1 : 0;
+      of = top(r) ^ cf;
+      break;
+    case 5:  // SHR
+      r = x >> count;
+      cf = (x >> (count - 1)) & 1;
+      of = count == 1 ? top(x) : 0;
+      break;
+    default: {  // SAR
+      const int32_t sx = int32_t(std::make_signed_t<T>(v));
+      r = uint32_t(sx >> count) & mask;
+      cf = uint32_t(sx >> (count - 1)) & 1;
+      break;
+    }
+  }
+  return {T(r), uint16_t((flags & ~arith_flags) | szp(T(r)) | cf | (of ? OF : 0))};
+}
+
+template <class T>
+Product multiply(uint16_t flags, T a, T b, bool is_signed) {
+  using S = std::make_signed_t<T>;
+  constexpr uint32_t product_mask = width<T> == 8 ? 0xFFFFu : 0xFFFFFFFFu;
+  uint32_t value;
+  bool significant;
+  if (is_signed) {
+    const int32_t p = int32_t(S(a)) * int32_t(S(b));
+    value = uint32_t(p) & product_mask;
+    significant = p != int32_t(S(T(p)));
+  } else {
+    value = uint32_t(a) * b;
+    significant = (value >> width<T>) != 0;
+  }
+  const uint16_t f = szp(T(value)) | (significant ? CF | OF : 0);
+  return {value, uint16_t((flags & ~arith_flags) | f)};
+}
+
+template <class T>
+Quotient divide(uint32_t dividend, T divisor, bool is_signed) {
+  using S = std::make_signed_t<T>;
+  if (divisor == 0) return {false, 0, 0};
+  if (!is_signed) {
+    const uint32_t q = dividend / divisor;
+    if (q > T(~T(0))) return {false, 0, 0};
+    return {true, uint16_t(q), uint16_t(dividend % divisor)};
+  }
+  // A byte division divides AX, a word division DX:AX; 64 bits leave no overflow on the host.
+  const int64_t n = width<T> == 8 ? int64_t(int16_t(dividend)) : int64_t(int32_t(dividend));
+  const int64_t d = S(divisor);
+  const int64_t q = n / d;
+  if (q < std::numeric_limits<S>::min() || q > std::numeric_limits<S>::max())
+    return {false, 0, 0};
+  return {true, uint16_t(T(q)), uint16_t(T(n % d))};
+}
+
+template Result<uint8_t> shift(unsigned, uint16_t, uint8_t, unsigned);
+template Result<uint16_t> shift(unsigned, uint16_t, uint16_t, unsigned);
+template Product multiply(uint16_t, uint8_t, uint8_t, bool);
+template Product multiply(uint16_t, uint16_t, uint16_t, bool);
+template Quotient divide(uint32_t, uint8_t, bool);
+template Quotient divide(uint32_t, uint16_t, bool);
+
+}  // namespace alu
+
+namespace {
+constexpr unsigned alu_cmp = 7;
+constexpr unsigned f6_test = 0, f6_not = 2, f6_neg = 3, f6_mul = 4, f6_imul = 5, f6_div = 6;
+}  // namespace
+
+// Low three bits: 0 r/m8,r8  1 r/m16,r16  2 r8,r/m8  3 r16,r/m16  4 AL,imm8  5 AX,imm16.
+void Cpu::op_alu_rm(uint8_t op) {
+  const unsigned alu_op = op >> 3;
+  const bool store = alu_op != alu_cmp;
+  const auto rm_dest = [&]<class T>(T) {
+    const Operand o = decode_modrm();
+    const auto r = alu::operate<T>(alu_op, regs.flags, get<T>(o), reg<T>(o.reg));
+    regs.flags = r.flags;
+    if (store) set<T>(o, r.value);
+  };
+  const auto reg_dest = [&]<class T>(T) {
+    const Operand o = decode_modrm();
+    T& dest = reg<T>(o.reg);
+    const auto r = alu::operate<T>(alu_op, regs.flags, dest, get<T>(o));
+    regs.flags = r.flags;
+    if (store) dest = r.value;
+  };
+  const auto acc_dest = [&]<class T>(T) {
+    T& dest = reg<T>(0);
+    const auto r = alu::operate<T>(alu_op, regs.flags, dest, fetch<T>());
+    regs.flags = r.flags;
+    if (store) dest = r.value;
+  };
+  switch (op & 7) {
+    case 0: return rm_dest(uint8_t{});
+    case 1: return rm_dest(uint16_t{});
+    case 2: return reg_dest(uint8_t{});
+    case 3: return reg_dest(uint16_t{});
+    case 4: return acc_dest(uint8_t{});
+    default: return acc_dest(uint16_t{});
+  }
+}
+
+// 80 r/m8,imm8  81 r/m16,imm16  82 r/m8,imm8 (alias of 80)  83 r/m16,sign-extended imm8.
+void Cpu::op_alu_group(uint8_t op) {
+  const Operand o = decode_modrm();
+  const auto apply = [&]<class T>(T imm) {
+    const auto r = alu::operate<T>(o.reg, regs.flags, get<T>(o), imm);
+    regs.flags = r.flags;
+    if (o.reg != alu_cmp) set<T>(o, r.value);
+  };
+  if (op == 0x81) return apply(fetch16());
+  if (op == 0x83) return apply(uint16_t(int8_t(fetch8())));
+  apply(fetch8());
+}
+
+void Cpu::op_test(uint8_t op) {
+  const auto test = [&]<class T>(T a, T b) { regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags; };
+  if (op == 0xA8) return test(reg8(0), fetch8());
+  if (op == 0xA9) return test(reg16(0), fetch16());
+  const Operand o = decode_modrm();
+  if (op == 0x84) return test(get<uint8_t>(o), reg8(o.reg));
+  test(get<uint16_t>(o), reg16(o.reg));
+}
+
+void Cpu::op_inc_dec_reg(uint8_t op) {
+  uint16_t& r = reg16(op & 7);
+  const auto res = op < 0x48 ? alu::inc<uint16_t>(regs.flags, r) : alu::dec<uint16_t>(regs.flags, r);
+  r = res.value;
+  regs.flags = res.flags;
+}
+
+void Cpu::op_group_fe(uint8_t op) {
+  const Operand o = decode_modrm();
+  if (o.reg > 1) op_invalid(op);
+  const uint8_t v = get<uint8_t>(o);
+  const auto res = o.reg == 0 ? alu::inc<uint8_t>(regs.flags, v) : alu::dec<uint8_t>(regs.flags, v);
+  set<uint8_t>(o, res.value);
+  regs.flags = res.flags;
+}
+
+// F6 on bytes, F7 on words: TEST imm, NOT, NEG, MUL, IMUL, DIV, IDIV (reg field 1 is unused).
+void Cpu::op_group_f6(uint8_t op) {
+  const Operand o = decode_modrm();
+  const auto& costs = op == 0xF6 ? cost::profile.group_f6 : cost::profile.group_f7;
+  cycles_ += o.is_memory ? costs[o.reg].mem : costs[o.reg].reg;
+  const auto run = [&]<class T>(T) {
+    const T v = get<T>(o);
+    switch (o.reg) {
+      case f6_test: regs.flags = alu::logic<T>(regs.flags, T(v & fetch<T>())).flags; return;
+      case f6_not: set<T>(o, T(~v)); return;
+      case f6_neg: {
+        const auto r = alu::sub<T>(regs.flags, 0, v, 0);
+        set<T>(o, r.value);
+        regs.flags = r.flags;
+        return;
+      }
+      case f6_mul:
+      case f6_imul: {
+        const auto p = alu::multiply<T>(regs.flags, reg<T>(0), v, o.reg == f6_imul);
+        regs.flags = p.flags;
+        if constexpr (sizeof(T) == 1) {
+          regs.ax = uint16_t(p.value);
+        } else {
+          regs.ax = uint16_t(p.value), regs.dx = uint16_t(p.value >> 16);
+        }
+        return;
+      }
+      case f6_div:
+      default: {
+        const bool is_signed = o.reg != f6_div;
+        const uint32_t dividend = sizeof(T) == 1 ? regs.ax : uint32_t(regs.dx) << 16 | regs.ax;
+        const auto q = alu::divide<T>(dividend, v, is_signed);
+        if (!q.ok) fail("divide error");
+        if constexpr (sizeof(T) == 1) {
+          regs.ax = uint16_t(q.remainder << 8 | q.quotient);
+        } else {
+          regs.ax = q.quotient, regs.dx = q.remainder;
+        }
+        return;
+      }
+    }
+  };
+  if (o.reg == 1) op_invalid(op);
+  if (op == 0xF6) return run(uint8_t{});
+  run(uint16_t{});
+}
+
+// 69: r16 = r/m16 * imm16; 6B: r16 = r/m16 * sign-extended imm8.
+void Cpu::op_imul_imm(uint8_t op) {
+  const Operand o = decode_modrm();
+  const uint16_t a = get<uint16_t>(o);
+  const uint16_t b = op == 0x69 ? fetch16() : uint16_t(int8_t(fetch8()));
+  const auto p = alu::multiply<uint16_t>(regs.flags, a, b, true);
+  reg16(o.reg) = uint16_t(p.value);
+  regs.flags = p.flags;
+}
+
+// D0/D1 by 1, D2/D3 by CL, C0/C1 by imm8; the count is masked to five bits as on the 80186 on.
+void Cpu::op_shift(uint8_t op) {
+  const Operand o = decode_modrm();
+  unsigned count = 1;
+  if (op == 0xD2 || op == 0xD3) count = regs.cx & 0x1F;
+  if (op == 0xC0 || op == 0xC1) count = fetch8() & 0x1F;
+  if (o.reg == 2 || o.reg == 3) cycles_ += cost::profile.shift_rotate_through_carry;
+  const auto apply = [&]<class T>(T) {
+    const auto r = alu::shift<T>(o.reg, regs.flags, get<T>(o), count);
+    set<T>(o, r.value);
+    regs.flags = r.flags;
+  };
+  if (op & 1) return apply(uint16_t{});
+  apply(uint8_t{});
+}
+
+void Cpu::op_cbw_cwd(uint8_t op) {
+  if (op == 0x98) {
+    regs.ax = uint16_t(int16_t(int8_t(regs.ax)));
+  } else {
+    regs.dx = (regs.ax & 0x8000) ? 0xFFFF : 0;
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,124 @@
+#pragma once
+// Arithmetic and its flags, for byte and word operands. Each function takes the current FLAGS
+// and returns the result with the new FLAGS, leaving the flags it does not define as the 80286
+// leaves them (see docs/decisions.md, CPU).
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "pc/cpu/cpu.h"
+
+namespace pc::alu {
+
+constexpr uint16_t arith_flags = CF | PF | AF | ZF | SF | OF;
+
+// FLAGS as POPF and IRET load them: in real mode on the 80286 bits 12-15 stay 0, bit 1 stays 1.
+constexpr uint16_t flags_from_stack(uint16_t v) { return uint16_t((v & 0x0FD5) | 0x0002); }
+
+template <class T>
+constexpr uint32_t sign_bit = 1u << (sizeof(T) * 8 - 1);
+template <class T>
+constexpr unsigned width = sizeof(T) * 8;
+
+inline constexpr std::array<uint8_t, 256> parity_table = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    unsigned bits = 0;
+    for (unsigned b = v; b; b >>= 1) bits += b & 1;
+    t[v] = (bits % 2 == 0) ? PF : 0;
+  }
+  return t;
+}();
+
+// SF, ZF and PF of a result (PF looks at the low byte only).
+template <class T>
+constexpr uint16_t szp(T r) {
+  return uint16_t((r == 0 ? ZF : 0) | ((r & sign_bit<T>) ? SF : 0) | parity_table[uint8_t(r)]);
+}
+
+template <class T>
+struct Result {
+  T value;
+  uint16_t flags;
+};
+
+template <class T>
+constexpr Result<T> add(uint16_t flags, T a, T b, unsigned carry_in) {
+  const uint32_t wide = uint32_t(a) + b + carry_in;
+  const T r = T(wide);
+  uint16_t f = szp(r);
+  if (wide >> width<T>) f |= CF;
+  if ((a ^ b ^ wide) & 0x10) f |= AF;
+  if ((a ^ wide) & (b ^ wide) & sign_bit<T>) f |= OF;
+  return {r, uint16_t((flags & ~arith_flags) | f)};
+}
+
+template <class T>
+constexpr Result<T> sub(uint16_t flags, T a, T b, unsigned borrow_in) {
+  const uint32_t wide = uint32_t(a) - b - borrow_in;
+  const T r = T(wide);
+  uint16_t f = szp(r);
+  if ((wide >> width<T>) & 1) f |= CF;
+  if ((a ^ b ^ wide) & 0x10) f |= AF;
+  if ((a ^ b) & (a ^ wide) & sign_bit<T>) f |= OF;
+  return {r, uint16_t((flags & ~arith_flags) | f)};
+}
+
+// AND, OR, XOR, TEST: CF and OF cleared; AF (undefined) cleared.
+template <class T>
+constexpr Result<T> logic(uint16_t flags, T r) {
+  return {r, uint16_t((flags & ~arith_flags) | szp(r))};
+}
+
+// The eight ALU operations of the 00-3F block and of the 80-83 group, in encoding order:
+// ADD OR ADC SUB... The caller does not store the result of CMP (7).
+template <class T>
+constexpr Result<T> operate(unsigned op, uint16_t flags, T a, T b) {
+  switch (op & 7) {
+    case 0: return add<T>(flags, a, b, 0);
+    case 1: return logic<T>(flags, T(a | b));
+    case 2: return add<T>(flags, a, b, flags & CF);
+    case 3: return sub<T>(flags, a, b, flags & CF);
+    case 4: return logic<T>(flags, T(a & b));
+    case 5: return sub<T>(flags, a, b, 0);
+    case 6: return logic<T>(flags, T(a ^ b));
+    default: return sub<T>(flags, a, b, 0);
+  }
+}
+
+// INC and DEC keep CF.
+template <class T>
+constexpr Result<T> inc(uint16_t flags, T a) {
+  const Result<T> r = add<T>(flags, a, 1, 0);
+  return {r.value, uint16_t((r.flags & ~CF) | (flags & CF))};
+}
+template <class T>
+constexpr Result<T> dec(uint16_t flags, T a) {
+  const Result<T> r = sub<T>(flags, a, 1, 0);
+  return {r.value, uint16_t((r.flags & ~CF) | (flags & CF))};
+}
+
+// Shifts and rotates (group C0/C1/D0-D3, reg field 0-7: ROL ROR RCL RCR SHL SHR SAL SAR).
+// `count` is already masked to five bits; a count of 0 changes nothing.
+template <class T>
+Result<T> shift(unsigned op, uint16_t flags, T v, unsigned count);
+
+// MUL and IMUL of two bytes or two words to the full product (a word or a doubleword).
+// CF = OF = the upper half is significant; SF, ZF, PF from the lower half, AF cleared.
+struct Product {
+  uint32_t value;
+  uint16_t flags;
+};
+template <class T>
+Product multiply(uint16_t flags, T a, T b, bool is_signed);
+
+// DIV and IDIV of a word (byte divisor) or a doubleword (word divisor). `ok` is false on a
+// divide error: a zero divisor or a quotient that does not fit. Flags are not changed.
+struct Quotient {
+  bool ok;
+  uint16_t quotient, remainder;
+};
+template <class T>
+Quotient divide(uint32_t dividend, T divisor, bool is_signed);
+
+}  // namespace pc::alu

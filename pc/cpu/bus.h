@@ -1,0 +1,86 @@
+#pragma once
+// The interpreter's hot paths: memory, instruction fetch, stack and register access. RAM is
+// read and written directly; only the video window goes through pc::Memory to the VGA.
+#include <bit>
+
+#include "pc/cpu/cpu.h"
+
+namespace pc {
+
+static_assert(std::endian::native == std::endian::little,
+              "byte registers are addressed inside the word registers");
+
+inline uint8_t Cpu::read8(uint32_t linear) const {
+  linear &= Memory::size - 1;
+  if (Memory::in_video_window(linear)) [[unlikely]]
+    return mem_.read8(linear);
+  return ram_[linear];
+}
+
+inline void Cpu::write8(uint32_t linear, uint8_t value) {
+  linear &= Memory::size - 1;
+  if (Memory::in_video_window(linear)) [[unlikely]]
+    return mem_.write8(linear, value);
+  ram_[linear] = value;
+}
+
+// A word at offset FFFFh takes its second byte from offset 0 of the same segment.
+inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) const {
+  return uint16_t(read8(base + offset) | read8(base + uint16_t(offset + 1)) << 8);
+}
+
+inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
+  write8(base + offset, uint8_t(value));
+  write8(base + uint16_t(offset + 1), uint8_t(value >> 8));
+}
+
+inline uint8_t Cpu::fetch8() {
+  const uint8_t b = read8((uint32_t(regs.cs) << 4) + regs.ip);
+  regs.ip = uint16_t(regs.ip + 1);
+  return b;
+}
+
+inline uint16_t Cpu::fetch16() {
+  const uint16_t lo = fetch8();
+  return uint16_t(lo | fetch8() << 8);
+}
+
+inline void Cpu::push(uint16_t value) {
+  regs.sp = uint16_t(regs.sp - 2);
+  write16(uint32_t(regs.ss) << 4, regs.sp, value);
+}
+
+inline uint16_t Cpu::pop() {
+  const uint16_t v = read16(uint32_t(regs.ss) << 4, regs.sp);
+  regs.sp = uint16_t(regs.sp + 2);
+  return v;
+}
+
+// Register numbers as the instruction encoding has them.
+inline uint16_t& Cpu::reg16(unsigned n) {
+  static constexpr uint16_t Regs::*order[8] = {&Regs::ax, &Regs::cx, &Regs::dx, &Regs::bx,
+                                               &Regs::sp, &Regs::bp, &Regs::si, &Regs::di};
+  return regs.*order[n & 7];
+}
+
+// AL CL DL BL are the low bytes of AX CX DX BX, AH CH DH BH their high bytes.
+inline uint8_t& Cpu::reg8(unsigned n) {
+  return reinterpret_cast<uint8_t*>(&reg16(n & 3))[(n >> 2) & 1];
+}
+
+inline uint16_t& Cpu::sreg(unsigned n) {
+  static constexpr uint16_t Regs::*order[4] = {&Regs::es, &Regs::cs, &Regs::ss, &Regs::ds};
+  return regs.*order[n & 3];
+}
+
+inline uint32_t Cpu::data_base() {
+  const uint16_t seg = segment_override_ < 0 ? regs.ds : sreg(unsigned(segment_override_));
+  return uint32_t(seg) << 4;
+}
+
+inline uint32_t Cpu::stack_base() {
+  const uint16_t seg = segment_override_ < 0 ? regs.ss : sreg(unsigned(segment_override_));
+  return uint32_t(seg) << 4;
+}
+
+}  // namespace pc
