@@ -6,7 +6,6 @@
 #include "common/frame_pacing.h"
 #include "gfx/font.h"
 #include "gfx/lbm.h"
-#include "gfx/vga_helpers.h"
 #include "music/loader.h"
 #include "pc/clib.h"
 #include "scenes/closing_warp.h"
@@ -17,17 +16,7 @@
 #include "sound/sb_driver.h"
 
 // gfx
-void set_mode13h() {
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
-}
-void set_text_mode() {
-  pc::int86(0x10, pc::Regs{.ax = 0x0003});
-}
-void screen_off() {}
-void screen_on() {}
-int16_t load_lbm(const char*) {
-  return -1;
-}
+int16_t load_lbm(const char*) { return -1; }
 pc::FarPtr glyph_buffer;
 uint16_t font_buffer_size(uint16_t s) {
   return uint16_t(s * s * 55 + 2);
