@@ -58,22 +58,6 @@ class Console : public pc::HostSink {
 
 extern std::vector<MixCall> mix_calls;
 
-// Input status 3DAh with the VGA's frame timing (800 dots by 449 lines at 25.175 MHz, vertical
-// retrace on lines 412 and 413), and a clock event at each edge of the retrace.
-class RetraceTiming : public pc::PortDevice, public pc::EventSource {
- public:
-  static bool in_retrace(pc::Nanos t);
-  uint8_t in(uint16_t) override;
-  void out(uint16_t, uint8_t) override {}
-  pc::Nanos next_event() const override;
-  void on_event(pc::Nanos at) override { last_ = at; }
-  explicit RetraceTiming(pc::Clock& clock) : clock_(clock) {}
-
- private:
-  pc::Clock& clock_;
-  pc::Nanos last_ = 0;
-};
-
 struct DriverFixture {
   explicit DriverFixture(uint16_t rate, const pc::MachineConfig& config = {});
   // Runs the machine's foreground idle until virtual time `t`.
@@ -83,7 +67,6 @@ struct DriverFixture {
   std::vector<PortAccess> writes_from(size_t from) const;
 
   pc::Machine machine;
-  RetraceTiming retrace{machine.clock};
   Console console;
   std::vector<PortAccess> log;
   std::vector<Played> played;

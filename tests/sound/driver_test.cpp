@@ -190,7 +190,7 @@ TEST_F(Running, OneInterruptPerFrameEachBlockStartingAtARetrace) {
     const pc::Nanos gap = mix_calls[i].at - mix_calls[i - 1].at;
     EXPECT_NEAR(double(gap), double(f.frame_period()), 20'000.0) << i;
     // The routine mixed right after starting its block, inside the retrace.
-    EXPECT_TRUE(sound_test::RetraceTiming::in_retrace(mix_calls[i].at)) << i;
+    EXPECT_TRUE(f.machine.vga.in_vertical_retrace(mix_calls[i].at)) << i;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
     const size_t first = k * block_len;
     for (size_t i = 0; i < block_len; ++i) ASSERT_EQ(f.played[first + i].value, k) << k << "," << i;
     EXPECT_EQ(f.played[first + block_len - 1].at - f.played[first].at, (block_len - 1) * period);
-    EXPECT_TRUE(sound_test::RetraceTiming::in_retrace(f.played[first].at)) << k;
+    EXPECT_TRUE(f.machine.vga.in_vertical_retrace(f.played[first].at)) << k;
   }
 }
 
