@@ -2,9 +2,7 @@
 
 #include "common/data_segment.h"
 #include "pc/clib.h"
-
-// The mixer's: fills mix_samples bytes at mix_out.
-void mix_block();
+#include "sound/mixer.h"
 
 pc::FarPtr dma_half[2];
 uint16_t play_half = 0;

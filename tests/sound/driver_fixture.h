@@ -1,6 +1,6 @@
 #pragma once
 // A machine with the sound driver's surroundings: a recorder on the ports it drives, the bytes
-// the DAC plays, and a mixer stand-in that fills each block with the number of its call.
+// the DAC plays, and the mixer with a song stand-in that makes block k of bytes 80h + k.
 #include <cstdint>
 #include <string>
 #include <vector>

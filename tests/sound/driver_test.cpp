@@ -204,7 +204,8 @@ TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
   constexpr pc::Nanos period = (256 - 0xD1) * 1000;
   for (size_t k = 0; k < 5; ++k) {
     const size_t first = k * block_len;
-    for (size_t i = 0; i < block_len; ++i) ASSERT_EQ(f.played[first + i].value, k) << k << "," << i;
+    for (size_t i = 0; i < block_len; ++i)
+      ASSERT_EQ(f.played[first + i].value, 0x80 + k) << k << "," << i;
     EXPECT_EQ(f.played[first + block_len - 1].at - f.played[first].at, (block_len - 1) * period);
     EXPECT_TRUE(f.machine.vga.in_vertical_retrace(f.played[first].at)) << k;
   }
