@@ -37,7 +37,8 @@ void set_up_mixer(pc::Machine& machine, uint16_t rate) {
   sequencer_entry = machine.cpu.add_native(
       [&machine] {
         const int k = int(mix_calls.size());
-        mix_calls.push_back({machine.clock.now(), mix_out, mix_samples});
+        mix_calls.push_back(
+            {machine.clock.now(), mix_out, mix_samples, machine.cpu.interrupts_enabled()});
         voice_volume[0] = int16_t(4 * (k % 16));
         tick_countdown = tick_samples;
       },

@@ -43,6 +43,7 @@ struct MixCall {
   pc::Nanos at;
   pc::FarPtr out;
   uint16_t samples;
+  bool interrupts_enabled;
 };
 
 struct Played {

@@ -189,9 +189,12 @@ TEST_F(Running, OneInterruptPerFrameEachBlockStartingAtARetrace) {
   for (size_t i = first; i < mix_calls.size(); ++i) {
     const pc::Nanos gap = mix_calls[i].at - mix_calls[i - 1].at;
     EXPECT_NEAR(double(gap), double(f.frame_period()), 20'000.0) << i;
-    // The routine mixed right after starting its block, inside the retrace.
+    // The routine mixed right after starting its block, inside the retrace, interrupts off.
     EXPECT_TRUE(f.machine.vga.in_vertical_retrace(mix_calls[i].at)) << i;
+    EXPECT_FALSE(mix_calls[i].interrupts_enabled) << i;
   }
+  EXPECT_FALSE(mix_calls[1].interrupts_enabled);  // the first run, called by the start-up
+  EXPECT_TRUE(f.machine.cpu.interrupts_enabled());
 }
 
 TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
