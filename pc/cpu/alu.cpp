@@ -107,8 +107,7 @@ Quotient divide(uint32_t dividend, T divisor, bool is_signed) {
   const int64_t n = width<T> == 8 ? int64_t(int16_t(dividend)) : int64_t(int32_t(dividend));
   const int64_t d = S(divisor);
   const int64_t q = n / d;
-  if (q < std::numeric_limits<S>::min() || q > std::numeric_limits<S>::max())
-    return {false, 0, 0};
+  if (q < std::numeric_limits<S>::min() || q > std::numeric_limits<S>::max()) return {false, 0, 0};
   return {true, uint16_t(T(q)), uint16_t(T(n % d))};
 }
 
@@ -150,12 +149,18 @@ void Cpu::op_alu_rm(uint8_t op) {
     if (store) dest = r.value;
   };
   switch (op & 7) {
-    case 0: return rm_dest(uint8_t{});
-    case 1: return rm_dest(uint16_t{});
-    case 2: return reg_dest(uint8_t{});
-    case 3: return reg_dest(uint16_t{});
-    case 4: return acc_dest(uint8_t{});
-    default: return acc_dest(uint16_t{});
+    case 0:
+      return rm_dest(uint8_t{});
+    case 1:
+      return rm_dest(uint16_t{});
+    case 2:
+      return reg_dest(uint8_t{});
+    case 3:
+      return reg_dest(uint16_t{});
+    case 4:
+      return acc_dest(uint8_t{});
+    default:
+      return acc_dest(uint16_t{});
   }
 }
 
@@ -173,7 +178,9 @@ void Cpu::op_alu_group(uint8_t op) {
 }
 
 void Cpu::op_test(uint8_t op) {
-  const auto test = [&]<class T>(T a, T b) { regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags; };
+  const auto test = [&]<class T>(T a, T b) {
+    regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags;
+  };
   if (op == 0xA8) return test(reg8(0), fetch8());
   if (op == 0xA9) return test(reg16(0), fetch16());
   const Operand o = decode_modrm();
@@ -183,7 +190,8 @@ void Cpu::op_test(uint8_t op) {
 
 void Cpu::op_inc_dec_reg(uint8_t op) {
   uint16_t& r = reg16(op & 7);
-  const auto res = op < 0x48 ? alu::inc<uint16_t>(regs.flags, r) : alu::dec<uint16_t>(regs.flags, r);
+  const auto res =
+      op < 0x48 ? alu::inc<uint16_t>(regs.flags, r) : alu::dec<uint16_t>(regs.flags, r);
   r = res.value;
   regs.flags = res.flags;
 }
@@ -205,8 +213,12 @@ void Cpu::op_group_f6(uint8_t op) {
   const auto run = [&]<class T>(T) {
     const T v = get<T>(o);
     switch (o.reg) {
-      case f6_test: regs.flags = alu::logic<T>(regs.flags, T(v & fetch<T>())).flags; return;
-      case f6_not: set<T>(o, T(~v)); return;
+      case f6_test:
+        regs.flags = alu::logic<T>(regs.flags, T(v & fetch<T>())).flags;
+        return;
+      case f6_not:
+        set<T>(o, T(~v));
+        return;
       case f6_neg: {
         const auto r = alu::sub<T>(regs.flags, 0, v, 0);
         set<T>(o, r.value);

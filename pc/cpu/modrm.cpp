@@ -19,12 +19,24 @@ Cpu::Operand Cpu::decode_modrm() {
   uint16_t offset = 0;
   bool on_stack = false;  // BP-based forms default to SS
   switch (o.rm) {
-    case 0: offset = uint16_t(regs.bx + regs.si); break;
-    case 1: offset = uint16_t(regs.bx + regs.di); break;
-    case 2: offset = uint16_t(regs.bp + regs.si), on_stack = true; break;
-    case 3: offset = uint16_t(regs.bp + regs.di), on_stack = true; break;
-    case 4: offset = regs.si; break;
-    case 5: offset = regs.di; break;
+    case 0:
+      offset = uint16_t(regs.bx + regs.si);
+      break;
+    case 1:
+      offset = uint16_t(regs.bx + regs.di);
+      break;
+    case 2:
+      offset = uint16_t(regs.bp + regs.si), on_stack = true;
+      break;
+    case 3:
+      offset = uint16_t(regs.bp + regs.di), on_stack = true;
+      break;
+    case 4:
+      offset = regs.si;
+      break;
+    case 5:
+      offset = regs.di;
+      break;
     case 6:
       if (mod == 0) {
         offset = fetch16();
@@ -32,7 +44,9 @@ Cpu::Operand Cpu::decode_modrm() {
         offset = regs.bp, on_stack = true;
       }
       break;
-    default: offset = regs.bx; break;
+    default:
+      offset = regs.bx;
+      break;
   }
   if (mod == 1) offset = uint16_t(offset + int8_t(fetch8()));
   if (mod == 2) offset = uint16_t(offset + fetch16());

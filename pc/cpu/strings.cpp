@@ -9,7 +9,9 @@
 namespace pc {
 
 namespace {
-bool is_compare(uint8_t op) { return op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF; }
+bool is_compare(uint8_t op) {
+  return op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF;
+}
 }  // namespace
 
 // One repetition; returns ZF afterwards, which ends a REPE/REPNE of CMPS or SCAS.
