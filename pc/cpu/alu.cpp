@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
@@ -129,20 +130,20 @@ constexpr unsigned f6_test = 0, f6_not = 2, f6_neg = 3, f6_mul = 4, f6_imul = 5,
 void Cpu::op_alu_rm(uint8_t op) {
   const unsigned alu_op = op >> 3;
   const bool store = alu_op != alu_cmp;
-  const auto rm_dest = [&]<class T>(T) {
+  const auto rm_dest = [&]<class T>(T) __attribute__((always_inline)) {
     const Operand o = decode_modrm();
     const auto r = alu::operate<T>(alu_op, regs.flags, get<T>(o), reg<T>(o.reg));
     regs.flags = r.flags;
     if (store) set<T>(o, r.value);
   };
-  const auto reg_dest = [&]<class T>(T) {
+  const auto reg_dest = [&]<class T>(T) __attribute__((always_inline)) {
     const Operand o = decode_modrm();
     T& dest = reg<T>(o.reg);
     const auto r = alu::operate<T>(alu_op, regs.flags, dest, get<T>(o));
     regs.flags = r.flags;
     if (store) dest = r.value;
   };
-  const auto acc_dest = [&]<class T>(T) {
+  const auto acc_dest = [&]<class T>(T) __attribute__((always_inline)) {
     T& dest = reg<T>(0);
     const auto r = alu::operate<T>(alu_op, regs.flags, dest, fetch<T>());
     regs.flags = r.flags;
@@ -167,7 +168,7 @@ void Cpu::op_alu_rm(uint8_t op) {
 // 80 r/m8,imm8  81 r/m16,imm16  82 r/m8,imm8 (alias of 80)  83 r/m16,sign-extended imm8.
 void Cpu::op_alu_group(uint8_t op) {
   const Operand o = decode_modrm();
-  const auto apply = [&]<class T>(T imm) {
+  const auto apply = [&]<class T>(T imm) __attribute__((always_inline)) {
     const auto r = alu::operate<T>(o.reg, regs.flags, get<T>(o), imm);
     regs.flags = r.flags;
     if (o.reg != alu_cmp) set<T>(o, r.value);
@@ -178,7 +179,7 @@ void Cpu::op_alu_group(uint8_t op) {
 }
 
 void Cpu::op_test(uint8_t op) {
-  const auto test = [&]<class T>(T a, T b) {
+  const auto test = [&]<class T>(T a, T b) __attribute__((always_inline)) {
     regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags;
   };
   if (op == 0xA8) return test(reg8(0), fetch8());
@@ -210,7 +211,7 @@ void Cpu::op_group_f6(uint8_t op) {
   const Operand o = decode_modrm();
   const auto& costs = op == 0xF6 ? cost::profile.group_f6 : cost::profile.group_f7;
   cycles_ += o.is_memory ? costs[o.reg].mem : costs[o.reg].reg;
-  const auto run = [&]<class T>(T) {
+  const auto run = [&]<class T>(T) __attribute__((always_inline)) {
     const T v = get<T>(o);
     switch (o.reg) {
       case f6_test:
@@ -273,7 +274,7 @@ void Cpu::op_shift(uint8_t op) {
   if (op == 0xD2 || op == 0xD3) count = regs.cx & 0x1F;
   if (op == 0xC0 || op == 0xC1) count = fetch8() & 0x1F;
   if (o.reg == 2 || o.reg == 3) cycles_ += cost::profile.shift_rotate_through_carry;
-  const auto apply = [&]<class T>(T) {
+  const auto apply = [&]<class T>(T) __attribute__((always_inline)) {
     const auto r = alu::shift<T>(o.reg, regs.flags, get<T>(o), count);
     set<T>(o, r.value);
     regs.flags = r.flags;

@@ -50,8 +50,9 @@ inline uint8_t Cpu::fetch8() {
 }
 
 inline uint16_t Cpu::fetch16() {
-  const uint16_t lo = fetch8();
-  return uint16_t(lo | fetch8() << 8);
+  const uint16_t ip = regs.ip;
+  regs.ip = uint16_t(ip + 2);
+  return read16(uint32_t(regs.cs) << 4, ip);
 }
 
 inline void Cpu::push(uint16_t value) {

@@ -2,6 +2,7 @@
 // software interrupts and IRET, the FF group, and the native bridge's trap.
 #include "pc/cpu/alu.h"
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {

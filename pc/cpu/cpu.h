@@ -5,7 +5,7 @@
 // instruction boundaries the CPU lets the machine run due events and take interrupts.
 //
 // The implementation is split by concern: cpu.cpp (entries, run loop, native bridge),
-// bus.h (memory, stack and fetch fast paths), modrm.cpp (operand decoding), alu.h/alu.cpp
+// bus.h (memory, stack and fetch fast paths), modrm.h (operand decoding), alu.h/alu.cpp
 // (arithmetic and flags), strings.cpp, control.cpp (jumps, calls, interrupts), data.cpp (moves,
 // stack, ports, flag instructions), opcodes.cpp (the opcode table) and cost.h (cycle counts).
 #include <array>
@@ -117,7 +117,7 @@ class Cpu {
   uint8_t& reg8(unsigned n);
   uint16_t& sreg(unsigned n);
 
-  // modrm.cpp and operands.h: ModRM decoding and operand access for byte (uint8_t) and word
+  // modrm.h and operands.h: ModRM decoding and operand access for byte (uint8_t) and word
   // (uint16_t) forms.
   Operand decode_modrm();
   template <class T>

@@ -2,6 +2,7 @@
 // (PUSH/POP, PUSHA/POPA, PUSHF/POPF), the flag instructions, XLAT, and port input and output.
 #include "pc/cpu/alu.h"
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
@@ -91,7 +92,7 @@ void Cpu::op_load_far(uint8_t op) {
 void Cpu::op_xchg(uint8_t op) {
   if (op >= 0x90) return std::swap(regs.ax, reg16(op & 7));
   const Operand o = decode_modrm();
-  const auto swap = [&]<class T>(T) {
+  const auto swap = [&]<class T>(T) __attribute__((always_inline)) {
     const T v = get<T>(o);
     set<T>(o, reg<T>(o.reg));
     reg<T>(o.reg) = v;

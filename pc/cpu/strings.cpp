@@ -18,7 +18,7 @@ bool is_compare(uint8_t op) {
 bool Cpu::string_iteration(uint8_t op) {
   const uint32_t source = data_base();
   const uint32_t dest = uint32_t(regs.es) << 4;
-  const auto run = [&]<class T>(T) {
+  const auto run = [&]<class T>(T) __attribute__((always_inline)) {
     const uint16_t delta = (regs.flags & DF) ? uint16_t(-int(sizeof(T))) : uint16_t(sizeof(T));
     const auto load = [&](uint32_t base, uint16_t off) -> T {
       if constexpr (sizeof(T) == 1) {
