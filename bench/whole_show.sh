@@ -30,3 +30,5 @@ ratio = show / wall
 print(f"whole_show: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.0f} s of show per second "
       f"(goal 200){'' if ratio >= 200 else '  BELOW GOAL'}")
 PY
+
+"$(dirname "$0")/mod_render.sh" "$build"

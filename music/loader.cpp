@@ -151,6 +151,7 @@ void reset_song_state() {
 }  // namespace
 
 void music_initial_data() {
+  mixer_load_code();
   song_speed = 6;
   song_pos = -1;
   for (int v = 0; v < 4; ++v) {

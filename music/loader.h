@@ -4,8 +4,9 @@
 
 #include "pc/cpu/cpu.h"
 
-// Writes the music's part of the program's initial data (song_speed 6, song_pos -1, voices not
-// yet played, empty song tables). Called once at program load.
+// Writes the music's part of the program image: the mixer's code at its place, and the initial
+// data (song_speed 6, song_pos -1, voices not yet played, empty song tables). Called once at
+// program load.
 void music_initial_data();
 
 // Loads the module into the in-memory song and resets the song state. Ends the process with

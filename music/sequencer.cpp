@@ -128,9 +128,11 @@ void start_note(int v, const PatternCell& cell) {
   }
 }
 
-// Effect 9: a start at or past the end takes the mixer's end rule at once, so no byte past the
-// sample is read: a looped voice goes to its loop start, any other goes silent.
+// Effect 9, on a voice that plays: a start at or past the end takes the mixer's end rule at
+// once, so no byte past the sample is read: a looped voice goes to its loop start, any other goes
+// silent. A silent voice stays at offset 0 of its sample.
 void sample_offset(int v, uint8_t x) {
+  if (voice_active[v] != 1) return;
   const uint16_t offset = uint16_t(x * 256);
   if (offset < uint16_t(voice_end[v])) return set_offset(v, offset);
   if (has_instrument(v) && ins_looped[voice_instrument[v]])
@@ -142,13 +144,18 @@ void set_volume_if_active(int v, int volume) {
   if (voice_active[v] == 1) voice_volume[v] = int16_t(std::clamp(volume, 0, 64));
 }
 
+// A silent voice keeps step 0: given a step it would walk off its sample with nothing to stop it.
+void fine_slide(int v, int period) {
+  if (voice_active[v] == 1) push_period(v, period);
+}
+
 void extended_effect(int v, uint8_t x) {
   const int lo = x & 0x0F;
   switch (x >> 4) {
     case 0x1:
-      return push_period(v, voice_period[v] - lo);
+      return fine_slide(v, voice_period[v] - lo);
     case 0x2:
-      return push_period(v, voice_period[v] + lo);
+      return fine_slide(v, voice_period[v] + lo);
     case 0xA:
       return set_volume_if_active(v, int16_t(voice_volume[v]) + lo);
     case 0xB:

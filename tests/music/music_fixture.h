@@ -42,7 +42,6 @@ class MusicMachine {
     machine_ = std::make_unique<pc::Machine>(config);
     machine_->set_host(&console_);
     music_initial_data();
-    mixer_load_code();
   }
   ~MusicMachine() { std::filesystem::remove_all(dir_); }
 
