@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/cmd_picture.h"
+#include "host/cmd_mod.h"
 #include "host/keys.h"
 #include "host/show_host.h"
 #include "pc/cpu/cpu.h"
@@ -33,6 +34,7 @@ void add_show_options(CLI::App& app, host::RunOptions& run, std::string& keys,
   app.add_option("--screenshot", shots,
                  "FRAME:FILE.png: write that frame as a picture (repeatable)");
   app.add_option("--frames-dir", run.frames_dir, "Write every frame as a picture into DIR");
+  app.add_option("--wav", run.wav_path, "Write what the sound card played as a WAV file");
   app.add_option("--max-frames", run.max_frames, "Stop after N frames (exit status 0)");
   app.add_option("--scale", run.scale, "Window size in multiples of 320x240")
       ->check(CLI::Range(1, 8))
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> keys_at, shots;
   add_show_options(app, run, keys, keys_at, shots);
   host::add_picture_commands(app);
+  host::add_mod_command(app);
 
   CLI11_PARSE(app, argc, argv);
 

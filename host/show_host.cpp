@@ -16,6 +16,8 @@ namespace host {
 namespace {
 // Behind real time by more than this, the pacing stops trying to catch up and starts afresh.
 constexpr auto resync_after = std::chrono::milliseconds(250);
+// With sound, the machine runs while less than this is queued on the audio device.
+constexpr double audio_queue_target_s = 0.06;
 }  // namespace
 
 ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
@@ -28,6 +30,12 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
     terminal_ = std::make_unique<RawTerminal>();
     window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
   }
+  if (!options_.headless || !options_.wav_path.empty())
+    audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
+}
+
+void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
+  if (audio_) audio_->dac_sample(at, value);
 }
 
 void ShowHost::console_write(std::string_view cp437) {
@@ -70,6 +78,7 @@ void ShowHost::frame(const pc::FrameInfo& info) {
     machine_.vga.render(image_);
     write_outputs(info);
   }
+  if (audio_) audio_->flush(info.at);
   if (window_) {
     if (graphics_seen_) window_->present(image_);
     for (const Key& k : window_->poll_keys()) type(k);
@@ -79,7 +88,15 @@ void ShowHost::frame(const pc::FrameInfo& info) {
   if (options_.max_frames && frames_seen_ >= options_.max_frames) throw FrameLimitReached{};
 }
 
+// The audio device plays in real time: keeping its queue near the target keeps the machine in
+// step with it, and never lets the queue run dry while the machine keeps up.
+void ShowHost::pace_to_audio() {
+  while (audio_->queued_seconds() > audio_queue_target_s)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void ShowHost::pace(pc::Nanos at) {
+  if (audio_ && audio_->has_device()) return pace_to_audio();
   const auto now = std::chrono::steady_clock::now();
   if (pace_origin_at_ < 0) {
     pace_origin_ = now;
@@ -149,6 +166,7 @@ int run_show(const RunOptions& options) {
   pc::Machine machine(config);
   ShowHost host(machine, options);
   machine.set_host(&host);
+  show::load_program();
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {

@@ -1,6 +1,6 @@
 #pragma once
 // The front-end of a show run: feeds keys, writes console output to the terminal, and turns
-// frames into a window, a trace and pictures as asked.
+// frames and sound into a window, audio, a trace, pictures and a WAV file as asked.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio_out.h"
 #include "host/frame_output.h"
 #include "host/keys.h"
 #include "host/terminal.h"
@@ -29,6 +30,7 @@ struct RunOptions {
   std::string frames_dir;
   int scale = 2;
   bool fullscreen = false;
+  std::string wav_path;  // what the card played, 48000 Hz 16-bit mono
 };
 
 // Frames seen so far reached --max-frames: the run stops there with status 0.
@@ -42,6 +44,7 @@ class ShowHost : public pc::HostSink {
   void frame(const pc::FrameInfo& info) override;
   bool need_key() override;
   void key_polled() override;
+  void dac_sample(pc::Nanos at, uint8_t value) override;
 
  private:
   bool type_scripted_key();
@@ -50,6 +53,7 @@ class ShowHost : public pc::HostSink {
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
   void pace(pc::Nanos at);
+  void pace_to_audio();
 
   pc::Machine& machine_;
   RunOptions options_;
@@ -60,6 +64,7 @@ class ShowHost : public pc::HostSink {
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RawTerminal> terminal_;
   std::unique_ptr<Window> window_;
+  std::unique_ptr<AudioOut> audio_;
   // Real time that matches virtual time `pace_origin_at_` while paced.
   std::chrono::steady_clock::time_point pace_origin_;
   pc::Nanos pace_origin_at_ = -1;

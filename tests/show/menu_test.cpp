@@ -51,6 +51,8 @@ MenuRun run_menu(std::vector<Key> keys) {
     r.status = show::main();
   } catch (const pc::NoMoreInput&) {
     r.ran_out_of_keys = true;
+  } catch (const pc::ProgramExit& e) {
+    r.status = e.status;  // the music's start ends the process when the module is missing
   }
   r.output = console.output;
   r.fast_machine = fast_machine;
