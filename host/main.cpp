@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "host/cmd_picture.h"
 #include "host/cmd_mod.h"
 #include "host/keys.h"
 #include "host/show_host.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   std::string keys;
   std::vector<std::string> keys_at, shots;
   add_show_options(app, run, keys, keys_at, shots);
+  host::add_picture_commands(app);
   host::add_mod_command(app);
 
   CLI11_PARSE(app, argc, argv);

@@ -56,7 +56,9 @@ bool ShowHost::wants_image(const pc::FrameInfo& info) const {
 }
 
 void ShowHost::write_outputs(const pc::FrameInfo& info) {
-  if (trace_ && graphics_seen_) trace_->write(info, int16_t(song_pos), frame_hash(image_));
+  // Read without charging machine time: this runs inside the VGA's retrace event.
+  const int16_t pos = int16_t(machine_.memory.read16(song_pos.address()));
+  if (trace_ && graphics_seen_) trace_->write(info, pos, frame_hash(image_));
   if (const auto shot = options_.screenshots.find(info.number); shot != options_.screenshots.end())
     write_frame_png(shot->second, image_);
   if (!options_.frames_dir.empty() && graphics_seen_) {
@@ -164,6 +166,7 @@ int run_show(const RunOptions& options) {
   pc::Machine machine(config);
   ShowHost host(machine, options);
   machine.set_host(&host);
+  show::load_program();
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {

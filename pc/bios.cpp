@@ -32,8 +32,11 @@ void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
   for (int v = 0x70; v <= 0x77; ++v) set_vector(uint8_t(v), slave_irq);
 
   const FarPtr video = cpu.add_native(
-      [&cpu, &vga] {
-        if ((cpu.regs.ax >> 8) == 0x00) vga.bios_set_mode(uint8_t(cpu.regs.ax));
+      [this, &cpu, &vga] {
+        if ((cpu.regs.ax >> 8) != 0x00) return;
+        const uint8_t mode = uint8_t(cpu.regs.ax);
+        vga.bios_set_mode(mode);
+        if (mode == 0x03 || mode == 0x13) mem_.write8(0x449, mode);  // current video mode
       },
       Cpu::StubReturn::interrupt_return);
   set_vector(0x10, video);

@@ -83,6 +83,10 @@ uint16_t rate_for_key(int key) {
   return 0;
 }
 
+void load_program() {
+  music_initial_data();
+}
+
 int main() {
   uint16_t rate = 0;
   if (!ask(rate)) return quit_status;

@@ -2,9 +2,7 @@
 
 #include "common/data_segment.h"
 #include "pc/clib.h"
-
-// The mixer's: fills mix_samples bytes at mix_out.
-void mix_block();
+#include "sound/mixer.h"
 
 pc::FarPtr dma_half[2];
 uint16_t play_half = 0;
@@ -141,7 +139,8 @@ void sb_irq_handler() {
 namespace {
 
 // Two halves of n bytes inside one 64 KiB page: where the block starts, or else at the start of
-// the next page, which the block (4n + 16 bytes) still reaches past.
+// the next page, which the block still covers (it holds 4n + 16 bytes, twice what the halves
+// need, plus 16).
 void place_halves(pc::FarPtr block, uint16_t n) {
   const pc::FarPtr page = page_align_far(block);
   if (page.off <= uint16_t(0xFFFE - 2 * n)) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
@@ -107,8 +108,7 @@ Quotient divide(uint32_t dividend, T divisor, bool is_signed) {
   const int64_t n = width<T> == 8 ? int64_t(int16_t(dividend)) : int64_t(int32_t(dividend));
   const int64_t d = S(divisor);
   const int64_t q = n / d;
-  if (q < std::numeric_limits<S>::min() || q > std::numeric_limits<S>::max())
-    return {false, 0, 0};
+  if (q < std::numeric_limits<S>::min() || q > std::numeric_limits<S>::max()) return {false, 0, 0};
   return {true, uint16_t(T(q)), uint16_t(T(n % d))};
 }
 
@@ -130,39 +130,45 @@ constexpr unsigned f6_test = 0, f6_not = 2, f6_neg = 3, f6_mul = 4, f6_imul = 5,
 void Cpu::op_alu_rm(uint8_t op) {
   const unsigned alu_op = op >> 3;
   const bool store = alu_op != alu_cmp;
-  const auto rm_dest = [&]<class T>(T) {
+  const auto rm_dest = [&]<class T>(T) __attribute__((always_inline)) {
     const Operand o = decode_modrm();
     const auto r = alu::operate<T>(alu_op, regs.flags, get<T>(o), reg<T>(o.reg));
     regs.flags = r.flags;
     if (store) set<T>(o, r.value);
   };
-  const auto reg_dest = [&]<class T>(T) {
+  const auto reg_dest = [&]<class T>(T) __attribute__((always_inline)) {
     const Operand o = decode_modrm();
     T& dest = reg<T>(o.reg);
     const auto r = alu::operate<T>(alu_op, regs.flags, dest, get<T>(o));
     regs.flags = r.flags;
     if (store) dest = r.value;
   };
-  const auto acc_dest = [&]<class T>(T) {
+  const auto acc_dest = [&]<class T>(T) __attribute__((always_inline)) {
     T& dest = reg<T>(0);
     const auto r = alu::operate<T>(alu_op, regs.flags, dest, fetch<T>());
     regs.flags = r.flags;
     if (store) dest = r.value;
   };
   switch (op & 7) {
-    case 0: return rm_dest(uint8_t{});
-    case 1: return rm_dest(uint16_t{});
-    case 2: return reg_dest(uint8_t{});
-    case 3: return reg_dest(uint16_t{});
-    case 4: return acc_dest(uint8_t{});
-    default: return acc_dest(uint16_t{});
+    case 0:
+      return rm_dest(uint8_t{});
+    case 1:
+      return rm_dest(uint16_t{});
+    case 2:
+      return reg_dest(uint8_t{});
+    case 3:
+      return reg_dest(uint16_t{});
+    case 4:
+      return acc_dest(uint8_t{});
+    default:
+      return acc_dest(uint16_t{});
   }
 }
 
 // 80 r/m8,imm8  81 r/m16,imm16  82 r/m8,imm8 (alias of 80)  83 r/m16,sign-extended imm8.
 void Cpu::op_alu_group(uint8_t op) {
   const Operand o = decode_modrm();
-  const auto apply = [&]<class T>(T imm) {
+  const auto apply = [&]<class T>(T imm) __attribute__((always_inline)) {
     const auto r = alu::operate<T>(o.reg, regs.flags, get<T>(o), imm);
     regs.flags = r.flags;
     if (o.reg != alu_cmp) set<T>(o, r.value);
@@ -173,7 +179,9 @@ void Cpu::op_alu_group(uint8_t op) {
 }
 
 void Cpu::op_test(uint8_t op) {
-  const auto test = [&]<class T>(T a, T b) { regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags; };
+  const auto test = [&]<class T>(T a, T b) __attribute__((always_inline)) {
+    regs.flags = alu::logic<T>(regs.flags, T(a & b)).flags;
+  };
   if (op == 0xA8) return test(reg8(0), fetch8());
   if (op == 0xA9) return test(reg16(0), fetch16());
   const Operand o = decode_modrm();
@@ -183,7 +191,8 @@ void Cpu::op_test(uint8_t op) {
 
 void Cpu::op_inc_dec_reg(uint8_t op) {
   uint16_t& r = reg16(op & 7);
-  const auto res = op < 0x48 ? alu::inc<uint16_t>(regs.flags, r) : alu::dec<uint16_t>(regs.flags, r);
+  const auto res =
+      op < 0x48 ? alu::inc<uint16_t>(regs.flags, r) : alu::dec<uint16_t>(regs.flags, r);
   r = res.value;
   regs.flags = res.flags;
 }
@@ -202,11 +211,15 @@ void Cpu::op_group_f6(uint8_t op) {
   const Operand o = decode_modrm();
   const auto& costs = op == 0xF6 ? cost::profile.group_f6 : cost::profile.group_f7;
   cycles_ += o.is_memory ? costs[o.reg].mem : costs[o.reg].reg;
-  const auto run = [&]<class T>(T) {
+  const auto run = [&]<class T>(T) __attribute__((always_inline)) {
     const T v = get<T>(o);
     switch (o.reg) {
-      case f6_test: regs.flags = alu::logic<T>(regs.flags, T(v & fetch<T>())).flags; return;
-      case f6_not: set<T>(o, T(~v)); return;
+      case f6_test:
+        regs.flags = alu::logic<T>(regs.flags, T(v & fetch<T>())).flags;
+        return;
+      case f6_not:
+        set<T>(o, T(~v));
+        return;
       case f6_neg: {
         const auto r = alu::sub<T>(regs.flags, 0, v, 0);
         set<T>(o, r.value);
@@ -261,7 +274,7 @@ void Cpu::op_shift(uint8_t op) {
   if (op == 0xD2 || op == 0xD3) count = regs.cx & 0x1F;
   if (op == 0xC0 || op == 0xC1) count = fetch8() & 0x1F;
   if (o.reg == 2 || o.reg == 3) cycles_ += cost::profile.shift_rotate_through_carry;
-  const auto apply = [&]<class T>(T) {
+  const auto apply = [&]<class T>(T) __attribute__((always_inline)) {
     const auto r = alu::shift<T>(o.reg, regs.flags, get<T>(o), count);
     set<T>(o, r.value);
     regs.flags = r.flags;

@@ -13,7 +13,9 @@ namespace pc::alu {
 constexpr uint16_t arith_flags = CF | PF | AF | ZF | SF | OF;
 
 // FLAGS as POPF and IRET load them: in real mode on the 80286 bits 12-15 stay 0, bit 1 stays 1.
-constexpr uint16_t flags_from_stack(uint16_t v) { return uint16_t((v & 0x0FD5) | 0x0002); }
+constexpr uint16_t flags_from_stack(uint16_t v) {
+  return uint16_t((v & 0x0FD5) | 0x0002);
+}
 
 template <class T>
 constexpr uint32_t sign_bit = 1u << (sizeof(T) * 8 - 1);
@@ -58,7 +60,7 @@ constexpr Result<T> sub(uint16_t flags, T a, T b, unsigned borrow_in) {
   const uint32_t wide = uint32_t(a) - b - borrow_in;
   const T r = T(wide);
   uint16_t f = szp(r);
-  if ((wide >> width<T>) & 1) f |= CF;
+  if ((wide >> width<T>)&1) f |= CF;
   if ((a ^ b ^ wide) & 0x10) f |= AF;
   if ((a ^ b) & (a ^ wide) & sign_bit<T>) f |= OF;
   return {r, uint16_t((flags & ~arith_flags) | f)};
@@ -73,16 +75,24 @@ constexpr Result<T> logic(uint16_t flags, T r) {
 // The eight ALU operations of the 00-3F block and of the 80-83 group, in encoding order:
 // ADD OR ADC SUB... The caller does not store the result of CMP (7).
 template <class T>
-constexpr Result<T> operate(unsigned op, uint16_t flags, T a, T b) {
+[[gnu::always_inline]] constexpr Result<T> operate(unsigned op, uint16_t flags, T a, T b) {
   switch (op & 7) {
-    case 0: return add<T>(flags, a, b, 0);
-    case 1: return logic<T>(flags, T(a | b));
-    case 2: return add<T>(flags, a, b, flags & CF);
-    case 3: return sub<T>(flags, a, b, flags & CF);
-    case 4: return logic<T>(flags, T(a & b));
-    case 5: return sub<T>(flags, a, b, 0);
-    case 6: return logic<T>(flags, T(a ^ b));
-    default: return sub<T>(flags, a, b, 0);
+    case 0:
+      return add<T>(flags, a, b, 0);
+    case 1:
+      return logic<T>(flags, T(a | b));
+    case 2:
+      return add<T>(flags, a, b, flags & CF);
+    case 3:
+      return sub<T>(flags, a, b, flags & CF);
+    case 4:
+      return logic<T>(flags, T(a & b));
+    case 5:
+      return sub<T>(flags, a, b, 0);
+    case 6:
+      return logic<T>(flags, T(a ^ b));
+    default:
+      return sub<T>(flags, a, b, 0);
   }
 }
 

@@ -25,13 +25,22 @@ inline void Cpu::write8(uint32_t linear, uint8_t value) {
 }
 
 // A word at offset FFFFh takes its second byte from offset 0 of the same segment.
-inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) const {
-  return uint16_t(read8(base + offset) | read8(base + uint16_t(offset + 1)) << 8);
+inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) {
+  const uint32_t linear = base + offset;
+  if (offset == 0xFFFF) [[unlikely]]
+    return uint16_t(read8(linear) | read8(wrap_to_segment_start(base)) << 8);
+  return uint16_t(read8(linear) | read8(linear + 1) << 8);
 }
 
 inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
-  write8(base + offset, uint8_t(value));
-  write8(base + uint16_t(offset + 1), uint8_t(value >> 8));
+  const uint32_t linear = base + offset;
+  write8(linear, uint8_t(value));
+  write8(offset == 0xFFFF ? wrap_to_segment_start(base) : linear + 1, uint8_t(value >> 8));
+}
+
+inline uint32_t Cpu::wrap_to_segment_start(uint32_t base) {
+  ++segment_wraps_;
+  return base;
 }
 
 inline uint8_t Cpu::fetch8() {
@@ -41,8 +50,9 @@ inline uint8_t Cpu::fetch8() {
 }
 
 inline uint16_t Cpu::fetch16() {
-  const uint16_t lo = fetch8();
-  return uint16_t(lo | fetch8() << 8);
+  const uint16_t ip = regs.ip;
+  regs.ip = uint16_t(ip + 2);
+  return read16(uint32_t(regs.cs) << 4, ip);
 }
 
 inline void Cpu::push(uint16_t value) {

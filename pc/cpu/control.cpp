@@ -2,6 +2,7 @@
 // software interrupts and IRET, the FF group, and the native bridge's trap.
 #include "pc/cpu/alu.h"
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
@@ -12,14 +13,30 @@ bool Cpu::condition(unsigned cc) const {
   const bool sf_ne_of = bool(f & SF) != bool(f & OF);
   bool c = false;
   switch (cc >> 1) {
-    case 0: c = f & OF; break;
-    case 1: c = f & CF; break;
-    case 2: c = f & ZF; break;
-    case 3: c = f & (CF | ZF); break;
-    case 4: c = f & SF; break;
-    case 5: c = f & PF; break;
-    case 6: c = sf_ne_of; break;
-    default: c = sf_ne_of || (f & ZF); break;
+    case 0:
+      c = f & OF;
+      break;
+    case 1:
+      c = f & CF;
+      break;
+    case 2:
+      c = f & ZF;
+      break;
+    case 3:
+      c = f & (CF | ZF);
+      break;
+    case 4:
+      c = f & SF;
+      break;
+    case 5:
+      c = f & PF;
+      break;
+    case 6:
+      c = sf_ne_of;
+      break;
+    default:
+      c = sf_ne_of || (f & ZF);
+      break;
   }
   return (cc & 1) ? !c : c;
 }
@@ -102,7 +119,9 @@ void Cpu::enter_interrupt(uint8_t vector) {
   regs.cs = read16(0, uint16_t(vector * 4 + 2));
 }
 
-void Cpu::op_int(uint8_t op) { enter_interrupt(op == 0xCC ? 3 : fetch8()); }
+void Cpu::op_int(uint8_t op) {
+  enter_interrupt(op == 0xCC ? 3 : fetch8());
+}
 
 void Cpu::op_iret(uint8_t) {
   regs.ip = pop();
@@ -121,14 +140,21 @@ void Cpu::op_group_ff(uint8_t op) {
   switch (o.reg) {
     case 0:
     case 1: {
-      const auto r = o.reg == 0 ? alu::inc<uint16_t>(regs.flags, v) : alu::dec<uint16_t>(regs.flags, v);
+      const auto r =
+          o.reg == 0 ? alu::inc<uint16_t>(regs.flags, v) : alu::dec<uint16_t>(regs.flags, v);
       set<uint16_t>(o, r.value);
       regs.flags = r.flags;
       return;
     }
-    case 2: push(regs.ip), regs.ip = v; return;
-    case 4: regs.ip = v; return;
-    case 6: push(v); return;
+    case 2:
+      push(regs.ip), regs.ip = v;
+      return;
+    case 4:
+      regs.ip = v;
+      return;
+    case 6:
+      push(v);
+      return;
     default: {
       const uint16_t seg = read16(o.base, uint16_t(o.offset + 2));
       if (o.reg == 3) push(regs.cs), push(regs.ip);

@@ -55,7 +55,9 @@ void Cpu::interrupt(uint8_t vector) {
   run();
 }
 
-void Cpu::take_interrupt(uint8_t vector) { enter_interrupt(vector); }
+void Cpu::take_interrupt(uint8_t vector) {
+  enter_interrupt(vector);
+}
 
 void Cpu::run() {
   struct Level {
@@ -116,6 +118,8 @@ void Cpu::fail(const char* what) {
   throw CpuError(text);
 }
 
-void Cpu::op_invalid(uint8_t) { fail("unimplemented instruction"); }
+void Cpu::op_invalid(uint8_t) {
+  fail("unimplemented instruction");
+}
 
 }  // namespace pc

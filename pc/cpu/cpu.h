@@ -5,15 +5,15 @@
 // instruction boundaries the CPU lets the machine run due events and take interrupts.
 //
 // The implementation is split by concern: cpu.cpp (entries, run loop, native bridge),
-// bus.h (memory, stack and fetch fast paths), modrm.cpp (operand decoding), alu.h/alu.cpp
+// bus.h (memory, stack and fetch fast paths), modrm.h (operand decoding), alu.h/alu.cpp
 // (arithmetic and flags), strings.cpp, control.cpp (jumps, calls, interrupts), data.cpp (moves,
 // stack, ports, flag instructions), opcodes.cpp (the opcode table) and cost.h (cycle counts).
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <deque>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
@@ -78,6 +78,9 @@ class Cpu {
   bool running() const { return depth_ > 0; }
   bool interrupts_enabled() const { return regs.flags & IF; }
   uint64_t instructions_executed() const { return executed_; }
+  // Word accesses that wrapped from offset FFFFh to 0 of their segment, as the 8086 does (an
+  // 80286 or later would fault there instead).
+  uint64_t segment_wraps() const { return segment_wraps_; }
 
  private:
   // One decoded ModRM operand: a register number, or a segment base and an offset.
@@ -101,8 +104,9 @@ class Cpu {
   // bus.h: memory, fetch and stack, with direct RAM access outside the video window.
   uint8_t read8(uint32_t linear) const;
   void write8(uint32_t linear, uint8_t value);
-  uint16_t read16(uint32_t base, uint16_t offset) const;
+  uint16_t read16(uint32_t base, uint16_t offset);
   void write16(uint32_t base, uint16_t offset, uint16_t value);
+  uint32_t wrap_to_segment_start(uint32_t base);
   uint8_t fetch8();
   uint16_t fetch16();
   void push(uint16_t value);
@@ -113,7 +117,7 @@ class Cpu {
   uint8_t& reg8(unsigned n);
   uint16_t& sreg(unsigned n);
 
-  // modrm.cpp and operands.h: ModRM decoding and operand access for byte (uint8_t) and word
+  // modrm.h and operands.h: ModRM decoding and operand access for byte (uint8_t) and word
   // (uint16_t) forms.
   Operand decode_modrm();
   template <class T>
@@ -149,15 +153,15 @@ class Cpu {
   void op_loop(uint8_t op);      // E0-E3
   void op_int(uint8_t op);       // CC, CD
   void op_iret(uint8_t op);
-  void op_trap(uint8_t op);  // F1: the native bridge
+  void op_trap(uint8_t op);      // F1: the native bridge
   void op_group_ff(uint8_t op);  // INC/DEC/CALL/JMP/PUSH r/m16
   void enter_interrupt(uint8_t vector);
   bool condition(unsigned cc) const;
 
   // data.cpp
-  void op_mov_rm(uint8_t op);  // 88-8B
-  void op_mov_sreg(uint8_t op);  // 8C, 8E
-  void op_mov_imm(uint8_t op);   // B0-BF, C6, C7
+  void op_mov_rm(uint8_t op);     // 88-8B
+  void op_mov_sreg(uint8_t op);   // 8C, 8E
+  void op_mov_imm(uint8_t op);    // B0-BF, C6, C7
   void op_mov_moffs(uint8_t op);  // A0-A3
   void op_lea(uint8_t op);
   void op_load_far(uint8_t op);  // C4 LES, C5 LDS
@@ -179,6 +183,7 @@ class Cpu {
   bool stop_ = false;              // the exit stub ran: end the innermost run()
   int depth_ = 0;
   uint64_t executed_ = 0;
+  uint64_t segment_wraps_ = 0;
 
   // Per-instruction decoder state.
   uint16_t start_ip_ = 0;

@@ -2,6 +2,7 @@
 // (PUSH/POP, PUSHA/POPA, PUSHF/POPF), the flag instructions, XLAT, and port input and output.
 #include "pc/cpu/alu.h"
 #include "pc/cpu/cost.h"
+#include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
@@ -14,10 +15,16 @@ constexpr unsigned seg_cs = 1, seg_ss = 2;
 void Cpu::op_mov_rm(uint8_t op) {
   const Operand o = decode_modrm();
   switch (op & 3) {
-    case 0: return set<uint8_t>(o, reg8(o.reg));
-    case 1: return set<uint16_t>(o, reg16(o.reg));
-    case 2: reg8(o.reg) = get<uint8_t>(o); return;
-    default: reg16(o.reg) = get<uint16_t>(o); return;
+    case 0:
+      return set<uint8_t>(o, reg8(o.reg));
+    case 1:
+      return set<uint16_t>(o, reg16(o.reg));
+    case 2:
+      reg8(o.reg) = get<uint8_t>(o);
+      return;
+    default:
+      reg16(o.reg) = get<uint16_t>(o);
+      return;
   }
 }
 
@@ -50,10 +57,18 @@ void Cpu::op_mov_moffs(uint8_t op) {
   const uint16_t offset = fetch16();
   const uint32_t base = data_base();
   switch (op) {
-    case 0xA0: reg8(0) = read8(base + offset); return;
-    case 0xA1: regs.ax = read16(base, offset); return;
-    case 0xA2: write8(base + offset, reg8(0)); return;
-    default: write16(base, offset, regs.ax); return;
+    case 0xA0:
+      reg8(0) = read8(base + offset);
+      return;
+    case 0xA1:
+      regs.ax = read16(base, offset);
+      return;
+    case 0xA2:
+      write8(base + offset, reg8(0));
+      return;
+    default:
+      write16(base, offset, regs.ax);
+      return;
   }
 }
 
@@ -77,7 +92,7 @@ void Cpu::op_load_far(uint8_t op) {
 void Cpu::op_xchg(uint8_t op) {
   if (op >= 0x90) return std::swap(regs.ax, reg16(op & 7));
   const Operand o = decode_modrm();
-  const auto swap = [&]<class T>(T) {
+  const auto swap = [&]<class T>(T) __attribute__((always_inline)) {
     const T v = get<T>(o);
     set<T>(o, reg<T>(o.reg));
     reg<T>(o.reg) = v;
@@ -127,25 +142,47 @@ void Cpu::op_flags(uint8_t op) {
   constexpr uint16_t ah_flags = SF | ZF | AF | PF | CF;
   const uint16_t before = regs.flags;
   switch (op) {
-    case 0x9C: push(regs.flags); break;
-    case 0x9D: regs.flags = alu::flags_from_stack(pop()); break;
-    case 0x9E: regs.flags = uint16_t((regs.flags & ~ah_flags) | ((regs.ax >> 8) & ah_flags)); break;
-    case 0x9F: regs.ax = uint16_t((regs.ax & 0x00FF) | (regs.flags & 0xFF) << 8); break;
-    case 0xF5: regs.flags ^= CF; break;
-    case 0xF8: regs.flags &= uint16_t(~CF); break;
-    case 0xF9: regs.flags |= CF; break;
-    case 0xFA: regs.flags &= uint16_t(~IF); break;
+    case 0x9C:
+      push(regs.flags);
+      break;
+    case 0x9D:
+      regs.flags = alu::flags_from_stack(pop());
+      break;
+    case 0x9E:
+      regs.flags = uint16_t((regs.flags & ~ah_flags) | ((regs.ax >> 8) & ah_flags));
+      break;
+    case 0x9F:
+      regs.ax = uint16_t((regs.ax & 0x00FF) | (regs.flags & 0xFF) << 8);
+      break;
+    case 0xF5:
+      regs.flags ^= CF;
+      break;
+    case 0xF8:
+      regs.flags &= uint16_t(~CF);
+      break;
+    case 0xF9:
+      regs.flags |= CF;
+      break;
+    case 0xFA:
+      regs.flags &= uint16_t(~IF);
+      break;
     case 0xFB:
       regs.flags |= IF;
       interrupt_shadow_ = true;
       break;
-    case 0xFC: regs.flags &= uint16_t(~DF); break;
-    default: regs.flags |= DF; break;
+    case 0xFC:
+      regs.flags &= uint16_t(~DF);
+      break;
+    default:
+      regs.flags |= DF;
+      break;
   }
   if (!(before & IF) && (regs.flags & IF)) poll_ = true;
 }
 
-void Cpu::op_xlat(uint8_t) { reg8(0) = read8(data_base() + uint16_t(regs.bx + reg8(0))); }
+void Cpu::op_xlat(uint8_t) {
+  reg8(0) = read8(data_base() + uint16_t(regs.bx + reg8(0)));
+}
 
 // E4 IN AL,imm8  E5 IN AX,imm8  E6 OUT imm8,AL  E7 OUT imm8,AX, and EC-EF the same with DX.
 void Cpu::op_io(uint8_t op) {

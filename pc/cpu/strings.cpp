@@ -9,14 +9,16 @@
 namespace pc {
 
 namespace {
-bool is_compare(uint8_t op) { return op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF; }
+bool is_compare(uint8_t op) {
+  return op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF;
+}
 }  // namespace
 
 // One repetition; returns ZF afterwards, which ends a REPE/REPNE of CMPS or SCAS.
 bool Cpu::string_iteration(uint8_t op) {
   const uint32_t source = data_base();
   const uint32_t dest = uint32_t(regs.es) << 4;
-  const auto run = [&]<class T>(T) {
+  const auto run = [&]<class T>(T) __attribute__((always_inline)) {
     const uint16_t delta = (regs.flags & DF) ? uint16_t(-int(sizeof(T))) : uint16_t(sizeof(T));
     const auto load = [&](uint32_t base, uint16_t off) -> T {
       if constexpr (sizeof(T) == 1) {

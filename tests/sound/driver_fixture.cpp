@@ -1,44 +1,54 @@
 #include "tests/sound/driver_fixture.h"
 
+#include "sound/mixer.h"
+
 namespace sound_test {
 
 std::vector<MixCall> mix_calls;
 
 namespace {
-constexpr int64_t dots_per_frame = int64_t(pc::Vga::dots_per_line) * pc::Vga::lines_per_frame;
-constexpr int64_t retrace_first_dot = int64_t(pc::Vga::retrace_first_line) * pc::Vga::dots_per_line;
-constexpr int64_t retrace_end_dot =
-    retrace_first_dot + pc::Vga::retrace_lines * pc::Vga::dots_per_line;
-int64_t dot_at(pc::Nanos t) {
-  return t * pc::Vga::dot_clock_hz / 1'000'000'000;
+
+// Above anything the far heap hands out in these tests.
+constexpr uint16_t sample_seg = 0x9000;
+constexpr uint16_t sample_len = 256;
+constexpr int8_t sample_level = 64;
+
+// The mixer for real, with one voice looping a constant sample and a sequencer stand-in that
+// ticks before the first sample of every block: tick k sets the volume to 4k, so block k (the
+// prefill is block 0) comes out as bytes of 80h + k.
+void set_up_mixer(pc::Machine& machine, uint16_t rate) {
+  mixer_load_code();
+  find_step_sites();
+  for (uint16_t i = 0; i < sample_len; ++i)
+    machine.memory.write8(pc::FarPtr{i, sample_seg}, uint8_t(sample_level));
+  for (int v = 0; v < 4; ++v) {
+    voice_ptr[v] = pc::FarPtr{0, sample_seg};
+    voice_frac[v] = 0;
+    voice_end[v] = v == 0 ? sample_len : 0xFFFF;
+    voice_volume[v] = 0;
+    voice_instrument[v] = 0;
+    voice_active[v] = v == 0;
+    set_voice_step(v, v == 0 ? 1 : 0, 0);
+  }
+  ins_looped[0] = 1;
+  ins_loop_start[0] = 0;
+  tick_samples = uint16_t(rate / 70);
+  tick_countdown = 1;
+  sequencer_entry = machine.cpu.add_native(
+      [&machine] {
+        const int k = int(mix_calls.size());
+        mix_calls.push_back(
+            {machine.clock.now(), mix_out, mix_samples, machine.cpu.interrupts_enabled()});
+        voice_volume[0] = int16_t(4 * (k % 16));
+        tick_countdown = tick_samples;
+      },
+      pc::Cpu::StubReturn::far_return);
 }
-pc::Nanos time_of_dot(int64_t dot) {
-  return (dot * 1'000'000'000 + pc::Vga::dot_clock_hz - 1) / pc::Vga::dot_clock_hz;
-}
+
 }  // namespace
-
-bool RetraceTiming::in_retrace(pc::Nanos t) {
-  const int64_t in_frame = dot_at(t) % dots_per_frame;
-  return in_frame >= retrace_first_dot && in_frame < retrace_end_dot;
-}
-
-uint8_t RetraceTiming::in(uint16_t) {
-  return in_retrace(clock_.now()) ? 0x08 : 0x00;
-}
-
-pc::Nanos RetraceTiming::next_event() const {
-  const int64_t dot = dot_at(last_) + 1;
-  const int64_t frame = dot / dots_per_frame, in_frame = dot % dots_per_frame;
-  const int64_t next = in_frame <= retrace_first_dot ? retrace_first_dot
-                       : in_frame <= retrace_end_dot ? retrace_end_dot
-                                                     : dots_per_frame + retrace_first_dot;
-  return time_of_dot(frame * dots_per_frame + next);
-}
 
 DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : machine(config) {
   machine.set_host(&console);
-  machine.ports.map(0x3DA, 0x3DA, &retrace);
-  machine.clock.add_source(&retrace);
   machine.ports.map(0x00, 0x0F, &dma_ports);
   machine.ports.map(0x81, 0x8F, &dma_ports);
   machine.ports.map(0x20, 0x21, &pic_ports);
@@ -48,6 +58,7 @@ DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : m
   machine.pic.master_mask = 0xFF;
   mix_calls.clear();
   mix_rate = rate;
+  set_up_mixer(machine, rate);
   frame_ready = 0;
   fast_machine = 0;
 }
@@ -69,12 +80,3 @@ std::vector<PortAccess> DriverFixture::writes_from(size_t from) const {
 }
 
 }  // namespace sound_test
-
-// The mixer stand-in: block k (the prefill is block 0) holds the byte k.
-void mix_block() {
-  using sound_test::mix_calls;
-  const uint8_t k = uint8_t(mix_calls.size());
-  mix_calls.push_back({pc::Machine::current().clock.now(), mix_out, mix_samples});
-  for (uint16_t i = 0; i < mix_samples; ++i)
-    pc::Machine::current().memory.write8(pc::FarPtr(mix_out) + i, k);
-}

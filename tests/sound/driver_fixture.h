@@ -1,6 +1,6 @@
 #pragma once
 // A machine with the sound driver's surroundings: a recorder on the ports it drives, the bytes
-// the DAC plays, and a mixer stand-in that fills each block with the number of its call.
+// the DAC plays, and the mixer with a song stand-in that makes block k of bytes 80h + k.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +43,7 @@ struct MixCall {
   pc::Nanos at;
   pc::FarPtr out;
   uint16_t samples;
+  bool interrupts_enabled;
 };
 
 struct Played {
@@ -58,22 +59,6 @@ class Console : public pc::HostSink {
 
 extern std::vector<MixCall> mix_calls;
 
-// Input status 3DAh with the VGA's frame timing (800 dots by 449 lines at 25.175 MHz, vertical
-// retrace on lines 412 and 413), and a clock event at each edge of the retrace.
-class RetraceTiming : public pc::PortDevice, public pc::EventSource {
- public:
-  static bool in_retrace(pc::Nanos t);
-  uint8_t in(uint16_t) override;
-  void out(uint16_t, uint8_t) override {}
-  pc::Nanos next_event() const override;
-  void on_event(pc::Nanos at) override { last_ = at; }
-  explicit RetraceTiming(pc::Clock& clock) : clock_(clock) {}
-
- private:
-  pc::Clock& clock_;
-  pc::Nanos last_ = 0;
-};
-
 struct DriverFixture {
   explicit DriverFixture(uint16_t rate, const pc::MachineConfig& config = {});
   // Runs the machine's foreground idle until virtual time `t`.
@@ -83,7 +68,6 @@ struct DriverFixture {
   std::vector<PortAccess> writes_from(size_t from) const;
 
   pc::Machine machine;
-  RetraceTiming retrace{machine.clock};
   Console console;
   std::vector<PortAccess> log;
   std::vector<Played> played;

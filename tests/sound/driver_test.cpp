@@ -189,9 +189,12 @@ TEST_F(Running, OneInterruptPerFrameEachBlockStartingAtARetrace) {
   for (size_t i = first; i < mix_calls.size(); ++i) {
     const pc::Nanos gap = mix_calls[i].at - mix_calls[i - 1].at;
     EXPECT_NEAR(double(gap), double(f.frame_period()), 20'000.0) << i;
-    // The routine mixed right after starting its block, inside the retrace.
-    EXPECT_TRUE(sound_test::RetraceTiming::in_retrace(mix_calls[i].at)) << i;
+    // The routine mixed right after starting its block, inside the retrace, interrupts off.
+    EXPECT_TRUE(f.machine.vga.in_vertical_retrace(mix_calls[i].at)) << i;
+    EXPECT_FALSE(mix_calls[i].interrupts_enabled) << i;
   }
+  EXPECT_FALSE(mix_calls[1].interrupts_enabled);  // the first run, called by the start-up
+  EXPECT_TRUE(f.machine.cpu.interrupts_enabled());
 }
 
 TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
@@ -204,9 +207,10 @@ TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
   constexpr pc::Nanos period = (256 - 0xD1) * 1000;
   for (size_t k = 0; k < 5; ++k) {
     const size_t first = k * block_len;
-    for (size_t i = 0; i < block_len; ++i) ASSERT_EQ(f.played[first + i].value, k) << k << "," << i;
+    for (size_t i = 0; i < block_len; ++i)
+      ASSERT_EQ(f.played[first + i].value, 0x80 + k) << k << "," << i;
     EXPECT_EQ(f.played[first + block_len - 1].at - f.played[first].at, (block_len - 1) * period);
-    EXPECT_TRUE(sound_test::RetraceTiming::in_retrace(f.played[first].at)) << k;
+    EXPECT_TRUE(f.machine.vga.in_vertical_retrace(f.played[first].at)) << k;
   }
 }
 

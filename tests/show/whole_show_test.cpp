@@ -1,0 +1,126 @@
+// The whole show, headless on the default data, from the menu to text mode: the scenes in their
+// modes for the frames their cues give, the music's clock, and a few frames' pictures.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TraceRow {
+  uint64_t frame;
+  std::string mode;
+  unsigned start, maxscan;
+  int song_pos;
+  std::string hash;
+};
+
+struct ShowRun {
+  int status = -1;
+  std::vector<TraceRow> rows;
+  uintmax_t wav_bytes = 0;
+};
+
+ShowRun run_whole_show() {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tumka_whole_show_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string trace = (dir / "t.tsv").string(), wav = (dir / "t.wav").string();
+  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka --headless --keys 5Y --data " +
+                          TUMKA_SOURCE_DIR + "/assets --trace " + trace + " --wav " + wav +
+                          " </dev/null >/dev/null";
+  ShowRun run;
+  const int raw = std::system(cmd.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ifstream in(trace);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TraceRow r;
+    double ms;
+    fields >> r.frame >> ms >> r.mode >> r.start >> r.maxscan >> r.song_pos >> r.hash;
+    run.rows.push_back(r);
+  }
+  std::error_code ec;
+  run.wav_bytes = std::filesystem::file_size(wav, ec);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+// First frame of each run of frames in the same mode.
+std::vector<std::pair<uint64_t, std::string>> mode_changes(const std::vector<TraceRow>& rows) {
+  std::vector<std::pair<uint64_t, std::string>> changes;
+  for (const TraceRow& r : rows)
+    if (changes.empty() || changes.back().second != r.mode) changes.push_back({r.frame, r.mode});
+  return changes;
+}
+
+TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
+  const ShowRun run = run_whole_show();
+  ASSERT_EQ(run.status, 0);
+  ASSERT_FALSE(run.rows.empty());
+  const auto& rows = run.rows;
+  EXPECT_EQ(rows.front().frame, 0u);  // the mode is set before the first retrace
+
+  // Credits in 13h for 2 x 480 word frames, the waits and the 55 + 81 wipe frames; the warp until
+  // the frame after its 64-frame drain; particles, still picture and landscape in 13h; the
+  // closing warp; then the clear and the wait for the song to leave its last position.
+  const std::vector<std::pair<uint64_t, std::string>> expected = {
+      {0, "13h"}, {1157, "unchained"}, {3290, "13h"}, {7546, "unchained"}};
+  EXPECT_EQ(mode_changes(rows), expected);
+
+  // The song is the clock: 64 rows x 6 ticks x 420 samples per position, 300 samples a frame.
+  // The prefill mixes the first 300; each interrupt after that mixes the next 300 just after
+  // its retrace, so a frame's line shows the position of the samples mixed before it.
+  const auto frame_of_sample = [](uint64_t sample) { return sample / 300 + 1; };
+  std::map<int, uint64_t> position_starts;
+  for (const TraceRow& r : rows) position_starts.emplace(r.song_pos, r.frame);
+  for (int pos = 1; pos <= 18; ++pos)
+    EXPECT_EQ(position_starts[pos], frame_of_sample(uint64_t(pos) * 161280)) << pos;
+  // The run ends when the song leaves position 18: it wraps to 0, the music's end.
+  EXPECT_EQ(rows.back().song_pos, 18);
+  EXPECT_EQ(rows.back().frame, frame_of_sample(19u * 161280) - 1);
+
+  // The wipes scroll the start address one step a frame: 0..54, then on from 54. A start
+  // address takes effect at the next retrace and is reported with the frame it was shown in;
+  // the last two of the second wipe fall on frames the picture warp's mode set has begun.
+  std::map<unsigned, uint64_t> first_shown;
+  unsigned last_start = 0;
+  for (const TraceRow& r : rows) {
+    if (r.frame >= 1157) break;
+    EXPECT_TRUE(r.start == last_start || r.start == last_start + 1) << r.frame;
+    last_start = r.start;
+    first_shown.emplace(r.start, r.frame);
+  }
+  EXPECT_EQ(last_start, 132u);
+  EXPECT_EQ(first_shown[54] - first_shown[1], 53u);
+  EXPECT_EQ(first_shown[132] - first_shown[55], 77u);
+
+  // The warps show 50 rows of 8 scan lines; the landscape stretches to 20 lines a row.
+  EXPECT_EQ(rows[2000].maxscan, 7u);
+  EXPECT_EQ(rows[8500].maxscan, 7u);
+  // (the 19th step is set in the last frame before the closing warp's mode set).
+  for (unsigned i = 1; i <= 18; ++i) EXPECT_EQ(rows[7527 + i].maxscan, i) << i;
+
+  // What the card played: 145.7 s of 48 kHz 16-bit mono.
+  EXPECT_NEAR(double(run.wav_bytes - 44) / 96000.0, 145.7, 0.2);
+
+  // A frame of each scene. These change only when the show's picture changes; when a change
+  // is intended, look at the new frames (--screenshot) before updating them.
+  const std::map<uint64_t, std::string> hashes = {
+      {300, "f85db697b16d1cb1"},  {900, "ad8fde925eaedb1d"},  {2000, "b43342ae11ae32a5"},
+      {4000, "25e25379b979ae79"}, {5000, "ffc1dcc6ce929a79"}, {6500, "ce2187901d67b811"},
+      {8500, "e3c8d9a47173c5c5"},
+  };
+  for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
+}
+
+}  // namespace
