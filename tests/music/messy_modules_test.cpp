@@ -91,7 +91,9 @@ TEST(MessyModules, MoreChannelsOldLayoutAndEffectsAtTheirLimits) {
     SCOPED_TRACE(c.what);
     musictest::MusicMachine m;
     m.write(busy_song(c.tag, c.channels));
-    if (!play_checked(m, 20)) EXPECT_FALSE(m.console().empty());
+    if (!play_checked(m, 20)) {
+      EXPECT_FALSE(m.console().empty());  // refused, and said why
+    }
   }
 }
 
