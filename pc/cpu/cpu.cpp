@@ -16,6 +16,15 @@ constexpr uint16_t exit_native = 0;
 // As on the 80386, an instruction with its prefixes is at most 15 bytes long; a longer run of
 // prefixes is refused rather than followed around the segment.
 constexpr unsigned max_instruction_length = 15;
+
+// Prefix bytes: a segment override (the segment register number + 1) or a repeat.
+constexpr uint8_t not_a_prefix = 0, repeat_equal = 0x10, repeat_not_equal = 0x20;
+constexpr std::array<uint8_t, 256> prefix_kind = [] {
+  std::array<uint8_t, 256> t{};
+  t[0x26] = 1, t[0x2E] = 2, t[0x36] = 3, t[0x3E] = 4;
+  t[0xF3] = repeat_equal, t[0xF2] = repeat_not_equal;
+  return t;
+}();
 }  // namespace
 
 Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
@@ -88,19 +97,18 @@ void Cpu::step() {
   segment_override_ = -1;
   repeat_ = Repeat::none;
   uint8_t op = fetch8();
-  for (unsigned length = 1;; ++length) {
-    if (length == max_instruction_length) fail("instruction too long");
-    if (op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E) {
-      segment_override_ = int8_t((op >> 3) & 3);
-    } else if (op == 0xF3) {
-      repeat_ = Repeat::while_equal;
-    } else if (op == 0xF2) {
-      repeat_ = Repeat::while_not_equal;
-    } else {
-      break;
+  for (unsigned length = 1; prefix_kind[op] != not_a_prefix; ++length) [[unlikely]] {
+      if (length == max_instruction_length) fail("instruction too long");
+      const uint8_t kind = prefix_kind[op];
+      if (kind == repeat_equal) {
+        repeat_ = Repeat::while_equal;
+      } else if (kind == repeat_not_equal) {
+        repeat_ = Repeat::while_not_equal;
+      } else {
+        segment_override_ = int8_t(kind - 1);
+      }
+      op = fetch8();
     }
-    op = fetch8();
-  }
   opcode_ = op;
   cycles_ = cost::profile.by_opcode[op].reg;
   (this->*opcode_table[op])(op);
