@@ -13,7 +13,6 @@
 #include <deque>
 #include <functional>
 #include <stdexcept>
-#include <string>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
