@@ -9,8 +9,9 @@ int main() {
   std::printf("%%define DATA_SEG 0x%04X\n", unsigned(dseg::segment));
   for (size_t i = 0; i < dseg::fields.size(); ++i) {
     const dseg::Field& f = dseg::fields[i];
-    std::printf("%-20s equ 0x%04X ; %u x %u bytes\n", f.name, unsigned(dseg::offset_of(dseg::Id(i))),
-                unsigned(f.count), unsigned(f.element_size));
+    std::printf("%-20s equ 0x%04X ; %u x %u bytes\n", f.name,
+                unsigned(dseg::offset_of(dseg::Id(i))), unsigned(f.count),
+                unsigned(f.element_size));
   }
   return 0;
 }

@@ -13,13 +13,13 @@ struct ScanOf {
   uint8_t scan;
 };
 constexpr ScanOf scan_codes[] = {
-    {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07}, {'7', 0x08},
-    {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D}, {'q', 0x10}, {'w', 0x11},
-    {'e', 0x12}, {'r', 0x13}, {'t', 0x14}, {'y', 0x15}, {'u', 0x16}, {'i', 0x17}, {'o', 0x18},
-    {'p', 0x19}, {'[', 0x1A}, {']', 0x1B}, {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21},
-    {'g', 0x22}, {'h', 0x23}, {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28},
+    {'1', 0x02}, {'2', 0x03},  {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07}, {'7', 0x08},
+    {'8', 0x09}, {'9', 0x0A},  {'0', 0x0B}, {'-', 0x0C}, {'=', 0x0D}, {'q', 0x10}, {'w', 0x11},
+    {'e', 0x12}, {'r', 0x13},  {'t', 0x14}, {'y', 0x15}, {'u', 0x16}, {'i', 0x17}, {'o', 0x18},
+    {'p', 0x19}, {'[', 0x1A},  {']', 0x1B}, {'a', 0x1E}, {'s', 0x1F}, {'d', 0x20}, {'f', 0x21},
+    {'g', 0x22}, {'h', 0x23},  {'j', 0x24}, {'k', 0x25}, {'l', 0x26}, {';', 0x27}, {'\'', 0x28},
     {'`', 0x29}, {'\\', 0x2B}, {'z', 0x2C}, {'x', 0x2D}, {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30},
-    {'n', 0x31}, {'m', 0x32}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}, {' ', 0x39},
+    {'n', 0x31}, {'m', 0x32},  {',', 0x33}, {'.', 0x34}, {'/', 0x35}, {' ', 0x39},
 };
 constexpr char shifted_from[] = "!@#$%^&*()_+{}:\"~|<>?";
 constexpr char shifted_to[] = "1234567890-=[];'`\\,./";
@@ -37,11 +37,16 @@ uint8_t scan_for(char c) {
 
 Key key_for_char(char c) {
   switch (c) {
-    case 0x1B: return {0x1B, 0x01};
-    case '\r': return {0x0D, 0x1C};
-    case '\t': return {0x09, 0x0F};
-    case '\b': return {0x08, 0x0E};
-    default: return {uint8_t(c), scan_for(c)};
+    case 0x1B:
+      return {0x1B, 0x01};
+    case '\r':
+      return {0x0D, 0x1C};
+    case '\t':
+      return {0x09, 0x0F};
+    case '\b':
+      return {0x08, 0x0E};
+    default:
+      return {uint8_t(c), scan_for(c)};
   }
 }
 
@@ -51,10 +56,14 @@ std::vector<Key> parse_key_script(const std::string& text) {
     char c = text[i];
     if (c == '\\' && i + 1 < text.size()) {
       const char next = text[++i];
-      if (next == 'e') c = 0x1B;
-      else if (next == 'r') c = '\r';
-      else if (next == '\\') c = '\\';
-      else throw std::invalid_argument(std::string("unknown escape \\") + next + " in --keys");
+      if (next == 'e')
+        c = 0x1B;
+      else if (next == 'r')
+        c = '\r';
+      else if (next == '\\')
+        c = '\\';
+      else
+        throw std::invalid_argument(std::string("unknown escape \\") + next + " in --keys");
     }
     keys.push_back(key_for_char(c));
   }

@@ -7,7 +7,8 @@
 
 namespace host {
 
-void write_png_rgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+void write_png_rgb(const std::string& path, int width, int height,
+                   const std::vector<uint8_t>& rgb) {
   if (rgb.size() != size_t(width) * size_t(height) * 3)
     throw std::runtime_error("internal: picture of the wrong size for " + path);
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,8 +1,11 @@
 #include "host/show_host.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
+#include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
 #include "pc/clib.h"
@@ -10,43 +13,151 @@
 
 namespace host {
 
+namespace {
+// Behind real time by more than this, the pacing stops trying to catch up and starts afresh.
+constexpr auto resync_after = std::chrono::milliseconds(250);
+// With sound, the machine runs while less than this is queued on the audio device.
+constexpr double audio_queue_target_s = 0.06;
+}  // namespace
+
 ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
-    : machine_(machine), options_(options), script_(options.scripted_keys.begin(),
-                                                    options.scripted_keys.end()) {}
+    : machine_(machine),
+      options_(options),
+      script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
+  if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
+  if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
+  if (!options_.headless) {
+    terminal_ = std::make_unique<RawTerminal>();
+    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
+  }
+  if (!options_.headless || !options_.wav_path.empty())
+    audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
+}
+
+void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
+  if (audio_) audio_->dac_sample(at, value);
+}
 
 void ShowHost::console_write(std::string_view cp437) {
-  const std::string text = cp437_to_utf8(cp437);
+  std::string text = cp437_to_utf8(cp437);
+  // A terminal in raw mode does not turn a line feed into a new line by itself.
+  if (terminal_ && terminal_->active()) {
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text = crlf;
+  }
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
+bool ShowHost::wants_image(const pc::FrameInfo& info) const {
+  return (graphics_seen_ && (trace_ || !options_.frames_dir.empty() || window_)) ||
+         options_.screenshots.count(info.number);
+}
+
+void ShowHost::write_outputs(const pc::FrameInfo& info) {
+  // Read without charging machine time: this runs inside the VGA's retrace event.
+  const int16_t pos = int16_t(machine_.memory.read16(song_pos.address()));
+  if (trace_ && graphics_seen_) trace_->write(info, pos, frame_hash(image_));
+  if (const auto shot = options_.screenshots.find(info.number); shot != options_.screenshots.end())
+    write_frame_png(shot->second, image_);
+  if (!options_.frames_dir.empty() && graphics_seen_) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06llu.png",
+                  static_cast<unsigned long long>(info.number));
+    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_);
+  }
+}
+
 void ShowHost::frame(const pc::FrameInfo& info) {
   frames_seen_ = info.number + 1;
+  graphics_seen_ = graphics_seen_ || info.mode != pc::DisplayMode::text;
   for (const ScheduledKey& k : options_.keys_at)
-    if (k.frame == info.number) machine_.bios.push_key(k.key.ascii, k.key.scan);
-  if (options_.max_frames && info.number + 1 >= options_.max_frames) throw FrameLimitReached{};
+    if (k.frame == info.number) type(k.key);
+  if (wants_image(info)) {
+    machine_.vga.render(image_);
+    write_outputs(info);
+  }
+  if (audio_) audio_->flush(info.at);
+  if (window_) {
+    if (graphics_seen_) window_->present(image_);
+    for (const Key& k : window_->poll_keys()) type(k);
+    type_terminal_keys();
+    pace(info.at);
+  }
+  if (options_.max_frames && frames_seen_ >= options_.max_frames) throw FrameLimitReached{};
+}
+
+// The audio device plays in real time: keeping its queue near the target keeps the machine in
+// step with it, and never lets the queue run dry while the machine keeps up.
+void ShowHost::pace_to_audio() {
+  while (audio_->queued_seconds() > audio_queue_target_s)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void ShowHost::pace(pc::Nanos at) {
+  if (audio_ && audio_->has_device()) return pace_to_audio();
+  const auto now = std::chrono::steady_clock::now();
+  if (pace_origin_at_ < 0) {
+    pace_origin_ = now;
+    pace_origin_at_ = at;
+    return;
+  }
+  const auto target = pace_origin_ + std::chrono::nanoseconds(at - pace_origin_at_);
+  if (now < target) {
+    std::this_thread::sleep_until(target);
+  } else if (now - target > resync_after) {
+    pace_origin_ = now;
+    pace_origin_at_ = at;
+  }
 }
 
 bool ShowHost::type_scripted_key() {
   if (script_.empty()) return false;
-  const Key k = script_.front();
-  if (!machine_.bios.push_key(k.ascii, k.scan)) return false;
+  if (!machine_.bios.push_key(script_.front().ascii, script_.front().scan)) return false;
   script_.pop_front();
   return true;
 }
 
-void ShowHost::key_polled() { type_scripted_key(); }
+void ShowHost::type_terminal_keys() {
+  if (!terminal_ || !terminal_->active()) return;
+  while (const auto byte = terminal_->read_byte(0)) {
+    if (*byte == 0x1B) {
+      // A lone Esc, or the start of a cursor key's sequence.
+      const auto next = terminal_->read_byte(0);
+      if (next && *next == '[') {
+        const auto final_byte = terminal_->read_byte(0);
+        const uint8_t scan = !final_byte          ? 0
+                             : *final_byte == 'A' ? 0x48
+                             : *final_byte == 'B' ? 0x50
+                             : *final_byte == 'C' ? 0x4D
+                             : *final_byte == 'D' ? 0x4B
+                                                  : 0;
+        if (scan) type(Key{0, scan});
+        continue;
+      }
+      type(key_for_char(0x1B));
+      if (next) type(key_for_char(char(*next)));
+      continue;
+    }
+    type(key_for_char(*byte == 0x7F ? '\b' : char(*byte)));
+  }
+}
+
+void ShowHost::key_polled() {
+  type_scripted_key();
+}
 
 bool ShowHost::need_key() {
   if (type_scripted_key()) return true;
-  // Headless, or nothing else to read from: let time pass until a scheduled key comes.
-  for (const ScheduledKey& k : options_.keys_at) {
-    if (k.frame >= frames_seen_) {
-      machine_.idle();
-      return true;
-    }
-  }
-  return false;
+  const bool user_can_type = (terminal_ && terminal_->active()) || (window_ && window_->is_open());
+  bool key_scheduled = false;
+  for (const ScheduledKey& k : options_.keys_at) key_scheduled |= k.frame >= frames_seen_;
+  if (!user_can_type && !key_scheduled) return false;
+  // Let machine time pass (paced in a window) until the user or the schedule types a key.
+  type_terminal_keys();
+  if (!machine_.bios.key_waiting()) machine_.idle();
+  return true;
 }
 
 int run_show(const RunOptions& options) {
@@ -55,11 +166,14 @@ int run_show(const RunOptions& options) {
   pc::Machine machine(config);
   ShowHost host(machine, options);
   machine.set_host(&host);
+  show::load_program();
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
     return e.status;
   } catch (const FrameLimitReached&) {
+    return 0;
+  } catch (const WindowClosed&) {
     return 0;
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";

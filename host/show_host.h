@@ -1,12 +1,19 @@
 #pragma once
 // The front-end of a show run: feeds keys, writes console output to the terminal, and turns
-// frames and sound into a window, a trace, pictures and a WAV file as asked.
+// frames and sound into a window, audio, a trace, pictures and a WAV file as asked.
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/audio_out.h"
+#include "host/frame_output.h"
 #include "host/keys.h"
+#include "host/terminal.h"
+#include "host/window.h"
 #include "pc/host_sink.h"
 #include "pc/machine.h"
 
@@ -18,6 +25,12 @@ struct RunOptions {
   std::vector<ScheduledKey> keys_at;
   bool headless = false;
   uint64_t max_frames = 0;  // 0: no limit
+  std::string trace_path;
+  std::map<uint64_t, std::string> screenshots;  // frame number -> PNG path
+  std::string frames_dir;
+  int scale = 2;
+  bool fullscreen = false;
+  std::string wav_path;  // what the card played, 48000 Hz 16-bit mono
 };
 
 // Frames seen so far reached --max-frames: the run stops there with status 0.
@@ -31,14 +44,30 @@ class ShowHost : public pc::HostSink {
   void frame(const pc::FrameInfo& info) override;
   bool need_key() override;
   void key_polled() override;
+  void dac_sample(pc::Nanos at, uint8_t value) override;
 
  private:
   bool type_scripted_key();
+  void type_terminal_keys();
+  void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
+  bool wants_image(const pc::FrameInfo& info) const;
+  void write_outputs(const pc::FrameInfo& info);
+  void pace(pc::Nanos at);
+  void pace_to_audio();
 
   pc::Machine& machine_;
   RunOptions options_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
+  bool graphics_seen_ = false;
+  pc::FrameImage image_;
+  std::unique_ptr<TraceWriter> trace_;
+  std::unique_ptr<RawTerminal> terminal_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<AudioOut> audio_;
+  // Real time that matches virtual time `pace_origin_at_` while paced.
+  std::chrono::steady_clock::time_point pace_origin_;
+  pc::Nanos pace_origin_at_ = -1;
 };
 
 // Runs the show on a fresh machine and returns the process exit status.

@@ -23,7 +23,9 @@ WavWriter::WavWriter(const std::string& path, uint32_t rate_hz, int bits_per_sam
   write_header();
 }
 
-WavWriter::~WavWriter() { finish(); }
+WavWriter::~WavWriter() {
+  finish();
+}
 
 void WavWriter::write_header() {
   const uint16_t block = uint16_t(bits_ / 8);

@@ -20,8 +20,8 @@ void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
   const FarPtr plain_iret = cpu.add_native([] {}, Cpu::StubReturn::interrupt_return);
   for (int v = 0; v < 256; ++v) set_vector(uint8_t(v), plain_iret);
   // Hardware interrupts nobody hooked: acknowledge them at the controllers and return.
-  const FarPtr master_irq = cpu.add_native([&ports] { ports.out(0x20, 0x20); },
-                                           Cpu::StubReturn::interrupt_return);
+  const FarPtr master_irq =
+      cpu.add_native([&ports] { ports.out(0x20, 0x20); }, Cpu::StubReturn::interrupt_return);
   const FarPtr slave_irq = cpu.add_native(
       [&ports] {
         ports.out(0xA0, 0x20);
@@ -32,8 +32,11 @@ void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
   for (int v = 0x70; v <= 0x77; ++v) set_vector(uint8_t(v), slave_irq);
 
   const FarPtr video = cpu.add_native(
-      [&cpu, &vga] {
-        if ((cpu.regs.ax >> 8) == 0x00) vga.bios_set_mode(uint8_t(cpu.regs.ax));
+      [this, &cpu, &vga] {
+        if ((cpu.regs.ax >> 8) != 0x00) return;
+        const uint8_t mode = uint8_t(cpu.regs.ax);
+        vga.bios_set_mode(mode);
+        if (mode == 0x03 || mode == 0x13) mem_.write8(0x449, mode);  // current video mode
       },
       Cpu::StubReturn::interrupt_return);
   set_vector(0x10, video);
@@ -56,7 +59,9 @@ bool Bios::push_key(uint8_t ascii, uint8_t scan) {
   return true;
 }
 
-bool Bios::key_waiting() const { return head() != tail(); }
+bool Bios::key_waiting() const {
+  return head() != tail();
+}
 
 uint16_t Bios::pop_key() {
   if (!key_waiting()) return 0;

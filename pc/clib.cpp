@@ -6,7 +6,9 @@ namespace pc {
 
 namespace {
 
-Machine& m() { return Machine::current(); }
+Machine& m() {
+  return Machine::current();
+}
 
 Nanos access_cost(uint32_t linear) {
   const AccessCosts& c = m().costs;
@@ -105,7 +107,9 @@ void setvect(uint8_t vector, FarPtr handler) {
   pokew(entry + 2, handler.seg);
 }
 
-void disable() { m().cpu.regs.flags &= uint16_t(~IF); }
+void disable() {
+  m().cpu.regs.flags &= uint16_t(~IF);
+}
 
 void enable() {
   m().cpu.regs.flags |= IF;
@@ -203,10 +207,16 @@ void delay(uint16_t ms) {
   }
 }
 
-void exit(int status) { throw ProgramExit{status}; }
+void exit(int status) {
+  throw ProgramExit{status};
+}
 
-int rand() { return m().dos.rand(); }
+int rand() {
+  return m().dos.rand();
+}
 
-void idle() { m().idle(); }
+void idle() {
+  m().idle();
+}
 
 }  // namespace pc

@@ -54,8 +54,8 @@ void enable();
 Regs int86(uint8_t vector, Regs in);
 
 // Console.
-int getch();   // blocking, no echo; an extended key gives 0, then its scan code
-int kbhit();   // nonzero when a key waits
+int getch();  // blocking, no echo; an extended key gives 0, then its scan code
+int kbhit();  // nonzero when a key waits
 void cputs(const std::string& cp437);  // console output (printf's destination)
 
 // Files, read-only, from the data directory.
@@ -87,6 +87,8 @@ class FarPtr::ByteRef {
   FarPtr p_;
 };
 
-inline FarPtr::ByteRef FarPtr::operator[](uint16_t index) const { return ByteRef(*this + index); }
+inline FarPtr::ByteRef FarPtr::operator[](uint16_t index) const {
+  return ByteRef(*this + index);
+}
 
 }  // namespace pc

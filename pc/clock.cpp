@@ -1,6 +1,7 @@
 #include "pc/clock.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace pc {
 
@@ -15,6 +16,12 @@ void Clock::reschedule() {
 }
 
 void Clock::run_due() {
+  if (running_events_) throw std::logic_error("an event handler ran the clock's events again");
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(running_events_);
   while (next_due_ <= now_) {
     EventSource* earliest = nullptr;
     Nanos at = never;

@@ -33,13 +33,17 @@ class Clock {
   // Sources call this whenever their next_event() changed.
   void reschedule();
   Nanos next_due() const { return next_due_; }
+  bool running_events() const { return running_events_; }
   bool event_due() const { return now_ >= next_due_; }
-  // Runs every event due by now, earliest first.
+  // Runs every event due by now, earliest first. An event handler must not touch the machine
+  // in a way that charges time (that would run events from inside an event): it is a logic
+  // error and throws.
   void run_due();
 
  private:
   Nanos now_ = 0;
   Nanos next_due_ = never;
+  bool running_events_ = false;
   std::vector<EventSource*> sources_;
 };
 

@@ -30,7 +30,9 @@ Machine& Machine::current() {
   return *current_machine;
 }
 
-bool Machine::has_current() { return current_machine != nullptr; }
+bool Machine::has_current() {
+  return current_machine != nullptr;
+}
 
 void Machine::wire() {
   memory.map_video(&vga);
@@ -43,7 +45,13 @@ void Machine::wire() {
   clock.add_source(&vga);
   clock.add_source(&dsp);
   clock.add_source(&bios);
-  vga.set_frame_listener([this](const FrameInfo& f) { host_->frame(f); });
+  // The DSP plays lazily: it catches up before anyone can see what it played or change what
+  // it will play.
+  vga.set_frame_listener([this](const FrameInfo& f) {
+    dsp.catch_up(f.at);
+    host_->frame(f);
+  });
+  dma.set_access_listener([this] { dsp.catch_up(clock.now()); });
   dsp.set_output([this](Nanos at, uint8_t v) { host_->dac_sample(at, v); });
   cpu.set_boundary_hook([this] { at_instruction_boundary(); });
   // A fresh stack in the top of the data segment, as a small-model DOS program has it.

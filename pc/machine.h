@@ -63,8 +63,11 @@ class Machine {
   HostSink& host() { return *host_; }
 
   // The program spent `cost` of virtual time touching the machine: runs whatever fell due and
-  // takes a pending interrupt if the CPU's interrupt flag allows it.
+  // takes a pending interrupt if the CPU's interrupt flag allows it. Accesses made from inside
+  // an event (a front-end's frame callback reading song_pos, a test standing in for the sound
+  // interrupt) are free and run nothing.
   void charge(Nanos cost) {
+    if (clock.running_events()) return;
     clock.advance(cost);
     if (clock.event_due() || irq_check_) service();
   }

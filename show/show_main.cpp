@@ -22,7 +22,8 @@ const char show_menu_text[] =
     "\xCD\xCD\xCD\xCD\xCD\xBB\n"
     "\xBA  TUMKA for Tarlund party  \xBA\n"
     "\xBA        By Velk/Zub        \xBA\n"
-    "\xBA \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xBA "
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xCD\xCD \xBA\n"
     "\xBA   1 -  8000  4   - 16000  \xBA\n"
     "\xBA   2 - 10000  5   - 21000  \xBA\n"
@@ -81,6 +82,8 @@ uint16_t rate_for_key(int key) {
     if (r.key == key) return r.rate;
   return 0;
 }
+
+void load_program() { music_initial_data(); }
 
 int main() {
   uint16_t rate = 0;

@@ -8,6 +8,10 @@ namespace show {
 // could not be started, 0 after a complete show.
 int main();
 
+// Lays the program into a fresh machine before main runs: the machine code and the initial
+// values of the data segment, as a DOS loader would from the executable.
+void load_program();
+
 // The menu's rate for a key, or 0 for a key the menu ignores.
 uint16_t rate_for_key(int key);
 

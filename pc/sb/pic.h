@@ -1,6 +1,8 @@
 #pragma once
 // The two 8259 interrupt controllers (master at 20h/21h, vectors 08h-0Fh; slave at A0h/A1h,
-// vectors 70h-77h) as the BIOS leaves them programmed.
+// vectors 70h-77h, cascaded on the master's line 2) as the BIOS leaves them programmed: edge
+// triggered, fixed priority (line 0 highest), non-automatic end of interrupt. The initialisation
+// words are not modelled: nothing on this machine reprograms the controllers.
 #include <cstdint>
 
 #include "pc/ports.h"
@@ -20,6 +22,18 @@ class Pic : public PortDevice {
   uint8_t acknowledge();
 
   uint8_t master_mask = 0xB8, slave_mask = 0x9D;  // what a PC BIOS typically leaves
+  // Requested and in-service lines, bit n = line n of that controller.
+  uint8_t master_irr = 0, master_isr = 0, slave_irr = 0, slave_isr = 0;
+
+ private:
+  // The line of the controller's highest-priority unmasked request that no line in service at
+  // the same or a higher priority blocks; -1 when there is none.
+  static int winning_line(uint8_t irr, uint8_t mask, uint8_t isr);
+  uint8_t master_requests() const;
+  void command(bool slave, uint8_t value);
+
+  // Which register a read of the command port returns (OCW3): in service or requested.
+  bool master_reads_isr_ = false, slave_reads_isr_ = false;
 };
 
 }  // namespace pc

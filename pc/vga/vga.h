@@ -27,8 +27,8 @@ struct FrameInfo {
   uint64_t number = 0;  // retraces since power-on, counted from 0
   Nanos at = 0;         // virtual time of the retrace start
   DisplayMode mode = DisplayMode::text;
-  uint16_t start = 0;     // CRTC start address the frame was shown with
-  uint8_t max_scan = 0;   // CRTC 09h bits 0-4
+  uint16_t start = 0;    // CRTC start address the frame was shown with
+  uint8_t max_scan = 0;  // CRTC 09h bits 0-4
 };
 
 class Vga : public PortDevice, public VideoWindow, public EventSource {
@@ -38,6 +38,8 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   static constexpr int dots_per_line = 800;
   static constexpr int lines_per_frame = 449;
   static constexpr int retrace_first_line = 412, retrace_lines = 2;
+  // The active picture: 80 character clocks of 8 dots, 400 lines.
+  static constexpr int active_dots = 640, active_lines = 400;
 
   explicit Vga(Clock& clock);
 
@@ -52,6 +54,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   void on_event(Nanos at) override;
 
   // BIOS int 10h AH=00h: the standard register values of mode 03h or 13h, video memory cleared.
+  // Other modes are not supported and leave the card as it was.
   void bios_set_mode(uint8_t mode);
 
   // Called at the start of every vertical retrace with the frame that just ended.
@@ -62,22 +65,56 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   void render(FrameImage& out) const;
 
   bool in_vertical_retrace(Nanos t) const;
+  // Input status 1 (3DAh) at time t: bit 3 vertical retrace, bit 0 outside the active picture.
+  uint8_t input_status(Nanos t) const;
   DisplayMode mode() const;
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
+  // CRTC 0Ch/0Dh as the program last wrote them (the display takes them at the next retrace).
+  uint16_t start_address() const { return uint16_t(crtc[0x0C] << 8 | crtc[0x0D]); }
 
   // Register files, readable by tests.
   std::array<uint8_t, 8> seq{};
   std::array<uint8_t, 9> gc{};
   std::array<uint8_t, 25> crtc{};
+  std::array<uint8_t, 21> atc{};
+  uint8_t misc_output = 0;
+  uint8_t pel_mask = 0xFF;
 
  private:
+  // Time of the first dot of `dot`, counted from power-on; exact for every frame.
+  static Nanos dot_time(int64_t dot);
+  // The dot being shown at time t.
+  static int64_t dot_at(Nanos t);
+
+  uint8_t dac_data_in();
+  void dac_data_out(uint8_t value);
+  void attribute_out(uint8_t value);
+  void load_palette(const std::array<uint8_t, 768>& palette);
+
   Clock& clock_;
   std::function<void(const FrameInfo&)> frame_listener_;
   std::array<std::vector<uint8_t>, 4> planes_;
   std::array<uint8_t, 768> dac_{};
-  // The implementation's own state (indices, DAC counters, latched start, timing) follows.
+
+  // Index registers of the sequencer, graphics controller, CRTC and attribute controller; the
+  // attribute controller takes index and data on one port, a flip-flop telling which comes next.
+  uint8_t seq_index_ = 0, gc_index_ = 0, crtc_index_ = 0, atc_index_ = 0;
+  bool atc_expects_data_ = false;
+
+  // The DAC: separate write and read positions, each an entry and a component 0-2. A write
+  // collects the three components and stores the entry with the third.
+  uint8_t dac_write_index_ = 0, dac_write_component_ = 0;
+  uint8_t dac_read_index_ = 0, dac_read_component_ = 0;
+  std::array<uint8_t, 3> dac_pending_{};
+  bool dac_last_set_read_ = false;
+
+  // Retrace events handled so far: event 2f is the retrace start of frame f, 2f + 1 its end.
+  uint64_t events_done_ = 0;
+  // Start address latched at the last retrace (the frame now on screen) and the one the frame
+  // that just ended was shown with (what render() shows).
+  uint16_t showing_start_ = 0, ended_start_ = 0;
 };
 
 }  // namespace pc

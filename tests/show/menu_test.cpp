@@ -51,6 +51,8 @@ MenuRun run_menu(std::vector<Key> keys) {
     r.status = show::main();
   } catch (const pc::NoMoreInput&) {
     r.ran_out_of_keys = true;
+  } catch (const pc::ProgramExit& e) {
+    r.status = e.status;  // the music's start ends the process when the module is missing
   }
   r.output = console.output;
   r.fast_machine = fast_machine;
@@ -65,11 +67,13 @@ TEST(Menu, TextIsTenFramedLinesOf29Characters) {
   for (size_t line = 0; line < 10; ++line) EXPECT_EQ(text[line * 30 + 29], '\n') << line;
   EXPECT_EQ(text.substr(0, 2), "\xC9\xCD");
   EXPECT_EQ(text.substr(30, 30), "\xBA  TUMKA for Tarlund party  \xBA\n");
-  EXPECT_EQ(text.substr(90, 30), "\xBA \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-                                 "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD \xBA\n");
+  EXPECT_EQ(text.substr(90, 30),
+            "\xBA \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+            "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD \xBA\n");
   EXPECT_EQ(text.substr(210, 30), "\xBA                           \xBA\n");
-  EXPECT_EQ(text.substr(270, 30), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-                                  "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n");
+  EXPECT_EQ(text.substr(270, 30),
+            "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+            "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n");
   EXPECT_EQ(std::string(show::question_text).size(), 36u);
 }
 
@@ -80,8 +84,8 @@ TEST(Menu, EscQuitsWith27AfterTheMenuOnly) {
 }
 
 TEST(Menu, IgnoredKeysPrintNothingAndTheNextValidKeyWorks) {
-  const MenuRun r = run_menu({{'0', 0x0B}, {'6', 0x07}, {'a', 0x1E}, {0x0D, 0x1C}, {'1', 0x02},
-                          {0x1B, 0x01}});
+  const MenuRun r =
+      run_menu({{'0', 0x0B}, {'6', 0x07}, {'a', 0x1E}, {0x0D, 0x1C}, {'1', 0x02}, {0x1B, 0x01}});
   EXPECT_EQ(r.status, 27);
   EXPECT_EQ(r.output, menu + show::question_text);
 }
@@ -105,9 +109,8 @@ TEST(Question, OnlyUpperCaseAnswersOrEscCount) {
 }
 
 TEST(Menu, RateTable) {
-  const std::pair<int, uint16_t> cases[] = {{'1', 8000},  {'2', 10000}, {'3', 13000},
-                                            {'4', 16000}, {'5', 21000}, {'0', 0},
-                                            {'6', 0},     {'Y', 0}};
+  const std::pair<int, uint16_t> cases[] = {{'1', 8000},  {'2', 10000}, {'3', 13000}, {'4', 16000},
+                                            {'5', 21000}, {'0', 0},     {'6', 0},     {'Y', 0}};
   for (const auto& [key, rate] : cases) EXPECT_EQ(show::rate_for_key(key), rate) << char(key);
 }
 

@@ -1,0 +1,108 @@
+#include "host/cmd_picture.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "gfx/font.h"
+#include "gfx/lbm.h"
+#include "host/png_writer.h"
+#include "pc/clib.h"
+#include "pc/machine.h"
+#include "pc/memory_map.h"
+
+namespace host {
+
+namespace {
+
+// A machine in mode 13h reading from the file's folder; the loaders get the bare name.
+std::unique_ptr<pc::Machine> machine_for(const std::filesystem::path& file) {
+  pc::MachineConfig config;
+  config.data_dir = file.has_parent_path() ? file.parent_path() : ".";
+  auto machine = std::make_unique<pc::Machine>(config);
+  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  return machine;
+}
+
+// A 6-bit DAC component widened to 8 bits, 63 giving 255.
+uint8_t widen(uint8_t v) {
+  return uint8_t(v << 2 | v >> 4);
+}
+
+void put_colour(std::vector<uint8_t>& rgb, size_t pixel, const std::array<uint8_t, 3>& dac) {
+  for (int c = 0; c < 3; ++c) rgb[pixel * 3 + size_t(c)] = widen(dac[size_t(c)]);
+}
+
+// Runs a command and ends the parse with its status; a failure to write the PNG is status 2.
+[[noreturn]] void finish(int (*command)(const std::string&, const std::string&),
+                         const std::string& file, const std::string& png) {
+  int status = 2;
+  try {
+    status = command(file, png);
+  } catch (const std::exception& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+  }
+  throw CLI::RuntimeError(status);
+}
+
+constexpr int sheet_columns = 11, sheet_rows = 5, gap = 4;
+constexpr uint8_t sheet_background[3] = {24, 24, 32};
+
+}  // namespace
+
+int show_picture_file(const std::string& file, const std::string& png) {
+  const auto machine = machine_for(file);
+  if (load_lbm(std::filesystem::path(file).filename().string().c_str()) != 0) {
+    std::cerr << "tumka: " << file << " is not a picture the show can load\n";
+    return 1;
+  }
+  constexpr int w = 320, h = 200;
+  std::vector<uint8_t> rgb(w * h * 3);
+  for (uint16_t i = 0; i < w * h; ++i) {
+    const uint8_t index = pc::peekb(pc::FarPtr{i, pc::memory_map::video_seg});
+    put_colour(rgb, i, machine->vga.dac_entry(index));
+  }
+  write_png_rgb(png, w, h, rgb);
+  return 0;
+}
+
+int show_font_file(const std::string& file, const std::string& png) {
+  const auto machine = machine_for(file);
+  glyph_buffer = pc::farmalloc(font_buffer_size(32));
+  if (load_font(std::filesystem::path(file).filename().string().c_str(), glyph_buffer) != 0) {
+    std::cerr << "tumka: " << file << " is not a font the show can load\n";
+    return 1;
+  }
+  const int s = glyph_buffer[0], cell = s + gap;
+  const int w = sheet_columns * cell + gap, h = sheet_rows * cell + gap;
+  std::vector<uint8_t> rgb(size_t(w * h * 3));
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = sheet_background[i % 3];
+  for (int g = 0; g < 55; ++g) {
+    const int left = gap + (g % sheet_columns) * cell, top = gap + (g / sheet_columns) * cell;
+    for (int y = 0; y < s; ++y) {
+      for (int x = 0; x < s; ++x) {
+        const uint8_t index = glyph_buffer[uint16_t(glyph_offset[g] + y * s + x)];
+        put_colour(rgb, size_t((top + y) * w + left + x), machine->vga.dac_entry(index));
+      }
+    }
+  }
+  write_png_rgb(png, w, h, rgb);
+  return 0;
+}
+
+void add_picture_commands(CLI::App& app) {
+  struct Args {
+    std::string file, png;
+  };
+  const auto args = std::make_shared<Args>();
+  CLI::App* picture = app.add_subcommand("picture", "Show a picture file with the show's loader");
+  CLI::App* font = app.add_subcommand("font", "Show a font file's 55 glyphs as a sheet");
+  for (CLI::App* sub : {picture, font}) {
+    sub->add_option("FILE", args->file, "The file to load")->required()->check(CLI::ExistingFile);
+    sub->add_option("--png", args->png, "The PNG to write")->required();
+  }
+  picture->callback([args] { finish(show_picture_file, args->file, args->png); });
+  font->callback([args] { finish(show_font_file, args->file, args->png); });
+}
+
+}  // namespace host

@@ -1,0 +1,242 @@
+#include "music/loader.h"
+
+#include <algorithm>
+
+#include "common/data_segment.h"
+#include "music/period_table.h"
+#include "music/sequencer.h"
+#include "music/song.h"
+#include "pc/clib.h"
+#include "sound/mixer.h"
+#include "sound/sb_driver.h"
+
+namespace {
+
+constexpr int32_t tag_offset = 1080;
+constexpr uint16_t title_bytes = 20;
+constexpr uint16_t header_bytes = 30;
+constexpr uint16_t header_block_bytes = 931;
+constexpr uint16_t step_table_bytes = 2048;
+constexpr uint16_t silence_bytes = 16;
+constexpr uint16_t realign_bytes = 16;  // room to move a block's start to a paragraph boundary
+
+uint16_t be_word(pc::FarPtr p) {
+  return uint16_t(pc::peekb(p) << 8 | pc::peekb(p + 1));
+}
+
+uint8_t lower(uint8_t c) {
+  return c >= 'A' && c <= 'Z' ? uint8_t(c - 'A' + 'a') : c;
+}
+
+// The tag read as a string of at most 4 characters, compared without regard to case.
+bool tag_is(pc::FarPtr tag, const char* name) {
+  for (uint16_t i = 0; i < 4; ++i) {
+    const uint8_t c = pc::peekb(tag + i);
+    if (lower(c) != lower(uint8_t(name[i]))) return false;
+    if (c == 0) return true;
+  }
+  return true;
+}
+
+// The first paragraph wholly inside a block: there, offset 0 is the block's data.
+uint16_t aligned_seg(pc::FarPtr block) {
+  return uint16_t(pc::normalized(block).seg + 1);
+}
+
+void read_headers(pc::FarPtr headers) {
+  for (uint16_t i = 0; i < instrument_count; ++i) {
+    const pc::FarPtr h = headers + uint16_t(i * header_bytes);
+    ins_length[i] = uint16_t(be_word(h + 22) * 2);
+    ins_finetune[i] = pc::peekb(h + 24);
+    ins_volume[i] = std::min<uint8_t>(pc::peekb(h + 25), 64);
+    ins_loop_start[i] = uint16_t(be_word(h + 26) * 2);
+    ins_loop_length[i] = uint16_t(be_word(h + 28) * 2);
+  }
+}
+
+// Patterns past the 64 slots are read into a scratch block and dropped, so that the samples
+// after them are still found where they lie.
+bool read_patterns(int handle, int patterns_in_file) {
+  pc::FarPtr scratch;
+  for (int p = 0; p < patterns_in_file; ++p) {
+    pc::FarPtr block;
+    if (p < pattern_slots) {
+      block = patterns[p] = pc::farmalloc(pattern_bytes);
+    } else {
+      if (scratch.is_null()) scratch = pc::farmalloc(pattern_bytes);
+      block = scratch;
+    }
+    if (block.is_null()) {
+      pc::cputs("Out of memory while loading patterns!\n");
+      return false;
+    }
+    pc::read(handle, block, pattern_bytes);
+  }
+  pc::farfree(scratch);
+  return true;
+}
+
+bool read_samples(int handle) {
+  for (uint16_t i = 0; i < instrument_count; ++i) {
+    // The sum is taken in 32 bits: a sample near 64 KiB must not get a block of a few bytes.
+    const pc::FarPtr block = pc::farmalloc(uint32_t(ins_length[i]) + realign_bytes);
+    if (block.is_null()) {
+      pc::cputs("Out of memory while loading samples!\n");
+      return false;
+    }
+    if (ins_length[i] == 0) continue;
+    ins_sample_seg[i] = aligned_seg(block);
+    pc::read(handle, {0, ins_sample_seg[i]}, ins_length[i]);
+  }
+  return true;
+}
+
+// A loop of at least 3 bytes ends playing at its end. A loop reaching past the sample data is cut
+// at the data's end, and one that starts at or past it does not loop.
+void apply_loop_rule() {
+  for (int i = 0; i < max_instruments; ++i) {
+    const uint16_t sample_length = ins_length[i];
+    const uint32_t loop_end = uint32_t(ins_loop_start[i]) + ins_loop_length[i];
+    const bool loops = ins_loop_length[i] >= 3 && ins_loop_start[i] < sample_length;
+    ins_looped[i] = loops ? 1 : 0;
+    if (loops) ins_length[i] = uint16_t(std::min<uint32_t>(loop_end, sample_length));
+  }
+}
+
+bool allocate_playback_tables() {
+  step_int_table = pc::farmalloc(step_table_bytes);
+  step_frac_table = pc::farmalloc(step_table_bytes);
+  const pc::FarPtr silence = pc::farmalloc(silence_bytes + realign_bytes);
+  if (step_int_table.is_null() || step_frac_table.is_null() || silence.is_null()) {
+    pc::cputs("Not enough memory!\n");
+    return false;
+  }
+  silence_seg = aligned_seg(silence);
+  pc::far_memset({0, silence_seg}, 0, silence_bytes);
+  build_step_tables();
+  return true;
+}
+
+uint8_t note_of_period(uint16_t period) {
+  for (int n = 0; n < notes_per_row; ++n)
+    if (period_table[n] == period) return uint8_t(n + 1);
+  return 0;
+}
+
+void convert_pattern(pc::FarPtr pattern) {
+  for (uint16_t at = 0; at < pattern_bytes; at = uint16_t(at + 4)) {
+    const uint8_t b0 = pc::peekb(pattern + at), b1 = pc::peekb(pattern + uint16_t(at + 1));
+    const uint8_t b2 = pc::peekb(pattern + uint16_t(at + 2));
+    const uint16_t period = uint16_t((b0 & 0x0F) << 8 | b1);
+    pc::pokeb(pattern + at, uint8_t((b0 & 0x10) + (b2 >> 4)));
+    pc::pokeb(pattern + uint16_t(at + 1), note_of_period(period));
+    pc::pokeb(pattern + uint16_t(at + 2), uint8_t(b2 & 0x0F));
+  }
+}
+
+void reset_song_state() {
+  tick_countdown = 1;
+  song_tick = 5;
+  song_row = 63;
+  song_pos = -1;
+  song_pattern = 0;
+  for (int v = 0; v < 4; ++v) {
+    voice_instrument[v] = 255;
+    voice_volume[v] = 0;
+    voice_end[v] = 0xFFFF;
+  }
+  tick_samples_base = tick_samples;
+}
+
+}  // namespace
+
+void music_initial_data() {
+  mixer_load_code();
+  song_speed = 6;
+  song_pos = -1;
+  for (int v = 0; v < 4; ++v) {
+    voice_instrument[v] = 255;
+    voice_end[v] = 0xFFFF;
+  }
+  instrument_count = 0;
+  std::fill_n(ins_length, max_instruments, 0);
+  std::fill_n(ins_loop_length, max_instruments, 0);
+  std::fill_n(ins_finetune, max_instruments, 0);
+  std::fill_n(ins_volume, max_instruments, 0);
+  std::fill_n(ins_sample_seg, max_instruments, 0);
+  song_length = 0;
+  std::fill_n(order_list, order_slots, 0);
+  pattern_count = 0;
+  std::fill_n(patterns, pattern_slots, pc::FarPtr{});
+  silence_seg = 0;
+  step_int_table = step_frac_table = {};
+  sequencer_initial_data();
+}
+
+bool load_module(const char* name, uint16_t rate) {
+  const int handle = pc::open_read(name);
+  if (handle < 0) pc::exit(0);
+  mix_rate = rate;
+  if (rate < 4096 || rate >= 22528) {
+    pc::cputs("Invalid rate!\n");
+    pc::exit(0);
+  }
+  tick_samples = uint16_t(rate / 50);
+
+  // The header block also takes the layout tag, before the headers are read into it.
+  const pc::FarPtr headers = pc::farmalloc(header_block_bytes);
+  if (headers.is_null()) {
+    pc::cputs("Not enough memory!\n");
+    return false;
+  }
+  pc::far_memset(headers, 0, 5);
+  pc::lseek(handle, tag_offset);
+  pc::read(handle, headers, 4);
+  instrument_count = tag_is(headers, "M.K.") || tag_is(headers, "FLT4") ? 31 : 15;
+
+  pc::lseek(handle, 0);
+  pc::read(handle, headers, title_bytes);
+  pc::read(handle, headers, uint16_t(instrument_count * header_bytes));
+  read_headers(headers);
+  // The song length, a byte dropped, the order list and (31 instruments) the tag, in sequence;
+  // the header block, read out already, holds them on the way.
+  pc::read(handle, headers, 2);
+  song_length = pc::peekb(headers);
+  pc::read(handle, headers, order_slots);
+  int highest = 0;
+  for (uint16_t p = 0; p < order_slots; ++p) {
+    order_list[p] = pc::peekb(headers + p);
+    highest = std::max<int>(highest, order_list[p]);
+  }
+  if (instrument_count == 31) pc::read(handle, headers, 4);
+  pattern_count = uint8_t(highest + 1);
+
+  if (!read_patterns(handle, highest + 1) || !read_samples(handle)) return false;
+  pc::close(handle);
+  apply_loop_rule();
+  if (!allocate_playback_tables()) return false;
+  for (int p = 0; p < std::min<int>(highest + 1, pattern_slots); ++p) convert_pattern(patterns[p]);
+  if (song_length == 0) {
+    pc::cputs("Heh! A bit odd MOD!\n");
+    return false;
+  }
+  reset_song_state();
+  return true;
+}
+
+void prepare_playback(pc::Cpu::Native tick) {
+  find_step_sites();
+  for (int v = 0; v < 4; ++v) {
+    voice_ptr[v] = pc::FarPtr{0, silence_seg};
+    voice_frac[v] = 0;
+    set_voice_step(v, 0, 0);
+  }
+  sequencer_entry =
+      pc::Machine::current().cpu.add_native(std::move(tick), pc::Cpu::StubReturn::far_return);
+}
+
+void start_music(const char* name, uint16_t rate) {
+  if (!load_module(name, rate)) return;
+  prepare_playback(sequencer_tick);
+  sound_start();
+}

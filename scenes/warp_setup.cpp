@@ -1,0 +1,48 @@
+#include "scenes/warp_setup.h"
+
+#include "gfx/lbm.h"
+#include "gfx/vga_helpers.h"
+#include "pc/clib.h"
+#include "pc/memory_map.h"
+#include "scenes/line_copier.h"
+
+namespace {
+
+constexpr uint16_t picture_bytes = 64000;
+constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
+
+void enable_all_planes() {
+  pc::outp(0x3C4, 0x02);
+  pc::outp(0x3C5, 0x0F);
+}
+
+}  // namespace
+
+void show_warp_picture(const char* name) {
+  set_unchained_mode();
+  set_max_scan_line(7);
+  screen_off();
+  enable_all_planes();
+  load_lbm(name);
+}
+
+pc::FarPtr take_warp_picture() {
+  const pc::FarPtr picture = pc::farmalloc(picture_bytes + 1);
+  if (picture.is_null()) return picture;
+  span_code = pc::farmalloc(span_code_bytes);
+  if (span_code.is_null()) {
+    pc::farfree(picture);
+    return pc::FarPtr{};
+  }
+  // Reads come from plane 0, which holds the picture byte for byte.
+  pc::far_memcpy(picture, screen, picture_bytes);
+  pc::far_memset(screen, 0, picture_bytes);
+  screen_on();
+  enable_all_planes();
+  return picture;
+}
+
+void release_warp_buffers(pc::FarPtr picture) {
+  pc::farfree(span_code);
+  pc::farfree(picture);
+}

@@ -1,0 +1,193 @@
+// The picture loader on small hand-made files.
+#include "gfx/lbm.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/gfx/gfx_fixture.h"
+
+namespace {
+
+using gfx_test::append;
+using gfx_test::Bytes;
+using gfx_test::DacRecorder;
+
+// ByteRun1 repeat runs of `value` giving exactly `count` bytes.
+Bytes repeat_runs(uint32_t count, uint8_t value) {
+  Bytes out;
+  for (; count >= 2; count -= std::min<uint32_t>(count, 128)) {
+    const uint32_t n = std::min<uint32_t>(count, 128);
+    if (n == 1) break;
+    out.push_back(uint8_t(int8_t(1 - int(n))));
+    out.push_back(value);
+  }
+  if (count == 1) out.insert(out.end(), {0, value});
+  return out;
+}
+
+// Colour data whose entry i is (i, 255 - i, 3).
+Bytes colour_ramp() {
+  Bytes c;
+  for (int i = 0; i < 256; ++i) c.insert(c.end(), {uint8_t(i), uint8_t(255 - i), 3});
+  return c;
+}
+
+// "FORM" ... with the colour map's identifier at `cmap_at` and its colours; no body.
+Bytes colour_map_only(uint16_t cmap_at, const Bytes& colours) {
+  Bytes f(cmap_at, 0);
+  std::copy_n("FORM", 4, f.begin());
+  append(f, "CMAP");
+  append(f, Bytes{0, 0, 3, 0});
+  append(f, colours);
+  return f;
+}
+
+// The same, then "BODY" and `body`.
+Bytes picture(uint16_t cmap_at, const Bytes& colours, const Bytes& body) {
+  Bytes f = colour_map_only(cmap_at, colours);
+  append(f, "BODY");
+  append(f, Bytes{0, 0, 0, 0});
+  append(f, body);
+  return f;
+}
+
+class LoadLbm : public ::testing::Test {
+ protected:
+  int16_t load(const Bytes& file) {
+    t.write("pic.lbm", file);
+    const uint32_t free_before = t.machine().heap.free_bytes();
+    const int16_t result = load_lbm("pic.lbm");
+    EXPECT_EQ(t.machine().heap.free_bytes(), free_before) << "the file's buffer is freed";
+    EXPECT_EQ(t.machine().dos.open_files(), 0) << "the file is closed";
+    return result;
+  }
+  gfx_test::Loader t;
+};
+
+TEST_F(LoadLbm, ColourMapAt40SetsAllEntriesFromBytes48On) {
+  const Bytes file = picture(40, colour_ramp(), repeat_runs(64000, 9));
+  ASSERT_EQ(file[48], 0);
+  EXPECT_EQ(load(file), 0);
+  for (int i = 0; i < 256; ++i) {
+    // 8-bit components divided by 4: 255 gives 63, 3 gives 0.
+    const std::array<uint8_t, 3> want{uint8_t(i / 4), uint8_t((255 - i) / 4), 0};
+    EXPECT_EQ(t.dac.entries[i], want) << "entry " << i;
+  }
+  EXPECT_EQ(t.screen(0), 9);
+  EXPECT_EQ(t.screen(63999), 9);
+}
+
+TEST_F(LoadLbm, ByteRun1ControlBytes) {
+  Bytes body = {0, 0x11};  // literal of 1
+  body.push_back(127);     // literal of 128
+  for (int i = 0; i < 128; ++i) body.push_back(uint8_t(0x80 + i));
+  append(body, Bytes{0xFF, 0x22});  // -1: twice
+  append(body, Bytes{0x80});        // -128: nothing, no data byte taken
+  append(body, Bytes{0x81, 0x33});  // -127: 128 times
+  append(body, repeat_runs(64000 - 1 - 128 - 2 - 128, 0x44));
+  EXPECT_EQ(load(picture(12, colour_ramp(), body)), 0);
+  EXPECT_EQ(t.screen(0), 0x11);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(t.screen(uint16_t(1 + i)), 0x80 + i);
+  EXPECT_EQ(t.screen(129), 0x22);
+  EXPECT_EQ(t.screen(130), 0x22);
+  for (int i = 131; i < 259; ++i) EXPECT_EQ(t.screen(uint16_t(i)), 0x33) << i;
+  EXPECT_EQ(t.screen(259), 0x44);
+  EXPECT_EQ(t.screen(63999), 0x44);
+}
+
+TEST_F(LoadLbm, LastRunIsWrittenWholePastTheEndAndEndsTheUnpacking) {
+  t.fill_screen(0xEE);
+  Bytes body = repeat_runs(63999, 1);
+  body.push_back(127);
+  for (int i = 0; i < 128; ++i) body.push_back(uint8_t(i));
+  append(body, Bytes{0x81, 0x55});  // beyond the picture: never read
+  EXPECT_EQ(load(picture(12, colour_ramp(), body)), 0);
+  EXPECT_EQ(t.screen(63998), 1);
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(t.screen(uint16_t(63999 + i)), i);
+  EXPECT_EQ(t.screen(64127), 0xEE);
+}
+
+TEST_F(LoadLbm, BodyInsideTheColourDataIsTakenForTheChunk) {
+  // "BODY" at colour byte 30; the runs begin inside the colours and go on after them, and the
+  // file has no other "BODY".
+  Bytes colours(30, 0);
+  append(colours, "BODY");
+  append(colours, Bytes{0, 0, 0, 0});
+  while (colours.size() < 768) append(colours, Bytes{0x81, 7});
+  Bytes file = colour_map_only(12, colours);
+  append(file, repeat_runs(64000 - 365 * 128, 7));
+  t.fill_screen(0xEE);
+  EXPECT_EQ(load(file), 0);
+  EXPECT_EQ(t.dac.entries[10],
+            (std::array<uint8_t, 3>{uint8_t('B' / 4), uint8_t('O' / 4), uint8_t('D' / 4)}));
+  for (uint16_t i = 0; i < 64000; i += 997) EXPECT_EQ(t.screen(i), 7) << i;
+  EXPECT_EQ(t.screen(63999), 7);
+}
+
+TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool palette_set;
+  };
+  Bytes body_far = colour_map_only(12, colour_ramp());
+  body_far.resize(64001, 0);
+  append(body_far, "BODY");  // at 64001, past the search
+  append(body_far, repeat_runs(64000, 3));
+  Bytes no_cmap = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  no_cmap[12] = 'c';
+  const Bytes no_body = colour_map_only(12, colour_ramp());
+  const Bytes colours_cut(no_body.begin(), no_body.end() - 1);
+  const Bytes at_12 = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  const Bytes cmap_at_0(at_12.begin() + 12, at_12.end());  // "CMAP" at position 0 only
+  Bytes too_long = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  too_long.resize(65521, 0);
+  const Case cases[] = {
+      {"BODY beyond position 64000", body_far, true}, {"no CMAP", no_cmap, false},
+      {"CMAP only at position 0", cmap_at_0, false},  {"no BODY", no_body, true},
+      {"colour data cut short", colours_cut, false},  {"longer than 65520 bytes", too_long, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.dac = DacRecorder();
+    t.fill_screen(0xEE);
+    EXPECT_EQ(load(c.file), -1);
+    EXPECT_EQ(t.dac.all_untouched(), !c.palette_set);
+    if (c.palette_set) {
+      EXPECT_EQ(t.dac.entries[255][0], 63);
+    }
+    EXPECT_EQ(t.screen(0), 0xEE);
+    EXPECT_EQ(t.screen(63999), 0xEE);
+  }
+}
+
+TEST_F(LoadLbm, MissingFileChangesNothing) {
+  t.fill_screen(0xEE);
+  EXPECT_EQ(load_lbm("absent.lbm"), -1);
+  EXPECT_TRUE(t.dac.all_untouched());
+  EXPECT_EQ(t.screen(0), 0xEE);
+}
+
+TEST_F(LoadLbm, TruncatedBodyStopsAtTheEndOfTheDataWithMinusOne) {
+  struct Case {
+    const char* what;
+    Bytes tail;        // after 1000 bytes of colour 1
+    uint16_t written;  // bytes of the screen changed in all
+  };
+  const Case cases[] = {
+      {"ends between runs", {}, 1000},
+      {"ends inside a literal run", {5, 2, 2, 2}, 1003},
+      {"ends before a repeat run's byte", {0x81}, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.fill_screen(0xEE);
+    Bytes body = repeat_runs(1000, 1);
+    append(body, c.tail);
+    EXPECT_EQ(load(picture(12, colour_ramp(), body)), -1);
+    EXPECT_EQ(t.dac.entries[255][0], 63) << "the palette was set";
+    EXPECT_NE(t.screen(uint16_t(c.written - 1)), 0xEE);
+    EXPECT_EQ(t.screen(c.written), 0xEE);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The DAC stream resampled for the host: exact sample times, hold in the gaps, the WAV file.
+#include "host/audio_out.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::vector<int16_t> render(host::DacResampler& r, pc::Nanos until) {
+  std::vector<int16_t> out;
+  r.render_until(until, out);
+  return out;
+}
+
+TEST(DacResampler, SilenceBeforeTheFirstByteThenHoldsEachByteThroughTheGaps) {
+  host::DacResampler r(48000);  // outputs at k * 20833.3 ns
+  r.dac_sample(50'000, 0x81);   // between outputs 2 and 3
+  r.dac_sample(62'500, 0x7F);   // exactly at output 3
+  r.dac_sample(70'000, 0xFF);   // replaced before output 4 by the next byte
+  r.dac_sample(80'000, 0x00);
+  // Nothing more until 1 ms (output 48): the DAC holds 00h through the gap.
+  r.dac_sample(1'000'000, 0x90);
+  const std::vector<int16_t> out = render(r, 1'000'000);
+  ASSERT_EQ(out.size(), 49u);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[2], 0);
+  EXPECT_EQ(out[3], -256);
+  for (size_t k = 4; k < 48; ++k) EXPECT_EQ(out[k], -32768) << k;
+  EXPECT_EQ(out[48], 0x10 * 256);
+}
+
+TEST(DacResampler, RendersAcrossFlushesAsInOnePiece) {
+  // A 21276.6 Hz block of ten bytes (47 us each), flushed at awkward times.
+  const auto feed = [](host::DacResampler& r) {
+    for (int i = 0; i < 10; ++i) r.dac_sample(47'000 * i, uint8_t(0x80 + 8 * i));
+  };
+  host::DacResampler whole(48000), pieces(48000);
+  feed(whole);
+  feed(pieces);
+  std::vector<int16_t> a = render(whole, 1'000'000), b;
+  for (pc::Nanos t : {1, 20'833, 20'834, 333'333, 1'000'000}) pieces.render_until(t, b);
+  EXPECT_EQ(a, b);
+  ASSERT_EQ(a.size(), 49u);
+  // Output k shows byte floor(k * 20833.3 / 47000).
+  for (size_t k = 0; k < a.size(); ++k) {
+    const int byte = std::min<int>(9, int(k * 1'000'000'000ull / 48000 / 47'000));
+    EXPECT_EQ(a[k], 8 * byte * 256) << k;
+  }
+}
+
+TEST(DacResampler, LateFlushKeepsOnlyTheLastByteOfAGapWithoutOutputs) {
+  host::DacResampler r(8000);  // outputs every 125 us
+  r.dac_sample(10'000, 0x10);
+  r.dac_sample(20'000, 0x20);
+  EXPECT_EQ(render(r, 100'000), std::vector<int16_t>{0});
+  EXPECT_EQ(render(r, 250'000), (std::vector<int16_t>{(0x20 - 128) * 256, (0x20 - 128) * 256}));
+}
+
+TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
+  const auto path = std::filesystem::temp_directory_path() / "tumka_audio_out_test.wav";
+  {
+    host::AudioOut audio(path.string(), false);
+    EXPECT_FALSE(audio.has_device());
+    EXPECT_EQ(audio.queued_seconds(), 0.0);
+    audio.dac_sample(0, 0xC0);
+    audio.flush(500'000'000);
+    audio.dac_sample(600'000'000, 0x40);  // output 28800
+    audio.flush(999'999'999);
+    audio.finish();
+  }
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 44u + 2 * 48000);
+  const auto s16 = [&](size_t k) {
+    return int16_t(uint8_t(bytes[44 + 2 * k]) | (uint8_t(bytes[45 + 2 * k]) << 8));
+  };
+  EXPECT_EQ(s16(0), 0x40 * 256);
+  EXPECT_EQ(s16(28799), 0x40 * 256);
+  EXPECT_EQ(s16(28800), -0x40 * 256);
+  EXPECT_EQ(s16(47999), -0x40 * 256);
+  std::filesystem::remove(path);
+}
+
+}  // namespace

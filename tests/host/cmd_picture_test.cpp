@@ -1,0 +1,43 @@
+// tumka picture / tumka font on the committed data and on a file the loaders refuse.
+#include "host/cmd_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path assets_dir = fs::path(TUMKA_SOURCE_DIR) / "assets";
+
+// Width and height from a PNG's header.
+std::pair<int, int> png_size(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+  if (b.size() < 24) return {0, 0};
+  auto be32 = [&b](size_t at) {
+    return b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
+  const fs::path out = fs::temp_directory_path() / "tumka_cmd_picture_test";
+  fs::create_directories(out);
+  EXPECT_EQ(host::show_picture_file((assets_dir / "pilo.lbm").string(), (out / "p.png").string()),
+            0);
+  EXPECT_EQ(png_size(out / "p.png"), std::make_pair(320, 200));
+  EXPECT_EQ(host::show_font_file((assets_dir / "tuvikko.ff2").string(), (out / "f.png").string()),
+            0);
+  EXPECT_EQ(png_size(out / "f.png"), std::make_pair(11 * 36 + 4, 5 * 36 + 4));
+  // Each loader refuses the other's file.
+  EXPECT_EQ(
+      host::show_picture_file((assets_dir / "tuvikko.ff2").string(), (out / "x.png").string()), 1);
+  EXPECT_EQ(host::show_font_file((assets_dir / "naama.lbm").string(), (out / "x.png").string()), 1);
+  EXPECT_FALSE(fs::exists(out / "x.png"));
+  fs::remove_all(out);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#pragma once
+// Builds module files in memory for the tests and the benchmark: headers, order list, patterns
+// of file cells and sample data, in the 31- or the 15-instrument layout.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace modfile {
+
+struct Instrument {
+  uint16_t length_words = 0;
+  uint8_t finetune = 0;
+  uint8_t volume = 64;
+  uint16_t loop_start_words = 0;
+  uint16_t loop_length_words = 1;
+  std::vector<int8_t> data;  // padded with zeros, or cut, to length_words * 2 bytes
+};
+
+struct Cell {
+  uint8_t instrument = 0;
+  uint16_t period = 0;
+  uint8_t effect = 0;
+  uint8_t parameter = 0;
+};
+
+class Builder {
+ public:
+  // An empty tag gives the 15-instrument layout.
+  explicit Builder(std::string tag = "M.K.", int channels = 4) : tag_(tag), channels_(channels) {
+    instruments_.resize(tag.empty() ? 15 : 31);
+  }
+
+  Instrument& instrument(int number) { return instruments_.at(number - 1); }
+  void order(std::vector<uint8_t> positions, uint8_t song_length) {
+    for (size_t i = 0; i < positions.size(); ++i) order_[i] = positions[i];
+    song_length_ = song_length;
+  }
+  void set_order_slot(int slot, uint8_t pattern) { order_[slot] = pattern; }
+  void cell(int pattern, int row, int channel, Cell c) {
+    if (int(patterns_.size()) <= pattern)
+      patterns_.resize(pattern + 1, std::vector<uint8_t>(pattern_size()));
+    uint8_t* at = &patterns_[pattern][(row * channels_ + channel) * 4];
+    at[0] = uint8_t((c.instrument & 0x10) | (c.period >> 8 & 0x0F));
+    at[1] = uint8_t(c.period);
+    at[2] = uint8_t((c.instrument & 0x0F) << 4 | (c.effect & 0x0F));
+    at[3] = c.parameter;
+  }
+
+  std::vector<uint8_t> bytes() const {
+    std::vector<uint8_t> out(20, 0);
+    for (const Instrument& ins : instruments_) {
+      std::vector<uint8_t> h(30, 0);
+      put_be(h, 22, ins.length_words);
+      h[24] = ins.finetune;
+      h[25] = ins.volume;
+      put_be(h, 26, ins.loop_start_words);
+      put_be(h, 28, ins.loop_length_words);
+      out.insert(out.end(), h.begin(), h.end());
+    }
+    out.push_back(song_length_);
+    out.push_back(127);
+    out.insert(out.end(), order_.begin(), order_.end());
+    if (!tag_.empty()) out.insert(out.end(), tag_.begin(), tag_.begin() + 4);
+    int highest = 0;
+    for (uint8_t p : order_) highest = std::max<int>(highest, p);
+    for (int p = 0; p <= highest; ++p) {
+      if (p < int(patterns_.size()))
+        out.insert(out.end(), patterns_[p].begin(), patterns_[p].end());
+      else
+        out.resize(out.size() + pattern_size(), 0);
+    }
+    for (const Instrument& ins : instruments_) {
+      std::vector<int8_t> data = ins.data;
+      data.resize(size_t(ins.length_words) * 2, 0);
+      out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+  }
+
+ private:
+  size_t pattern_size() const { return size_t(64 * channels_ * 4); }
+  static void put_be(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+  }
+
+  std::string tag_;
+  int channels_;
+  std::vector<Instrument> instruments_;
+  std::array<uint8_t, 128> order_{};
+  uint8_t song_length_ = 1;
+  std::vector<std::vector<uint8_t>> patterns_;
+};
+
+inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace modfile

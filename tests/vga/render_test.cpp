@@ -1,0 +1,167 @@
+// The renderer: registers and planes to 320 x 400 RGB, for the linear and unchained layouts.
+#include <gtest/gtest.h>
+
+#include "tests/vga/vga_fixture.h"
+
+namespace {
+
+using Rgb = std::array<uint8_t, 3>;
+using vga_test::Card;
+
+Rgb pixel(const pc::FrameImage& image, int x, int line) {
+  const uint8_t* p = &image.rgb[(line * pc::FrameImage::width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+void set_colour(Card& card, uint8_t index, Rgb rgb) {
+  card.vga.out(0x3C8, index);
+  for (uint8_t c : rgb) card.vga.out(0x3C9, c);
+}
+
+// The first whole frame shown with the registers as they are: the next retrace latches the start
+// address, the one after ends that frame.
+pc::FrameImage render_next_frame(Card& card) {
+  card.next_retrace();
+  card.next_retrace();
+  pc::FrameImage image;
+  card.vga.render(image);
+  return image;
+}
+
+constexpr Rgb black{0, 0, 0};
+
+TEST(VgaRender, DacComponentsWidenToEightBits) {
+  Card card;
+  card.vga.bios_set_mode(0x13);
+  set_colour(card, 1, {0x3F, 0x20, 0x01});
+  card.vga.write(0, 1);
+  EXPECT_EQ(pixel(render_next_frame(card), 0, 0), (Rgb{0xFF, 0x82, 0x04}));
+}
+
+TEST(VgaRender, Mode13hShowsEachLinearRowOnTwoScanLines) {
+  Card card;
+  card.vga.bios_set_mode(0x13);
+  set_colour(card, 200, {0x3F, 0x00, 0x00});
+  set_colour(card, 201, {0x00, 0x3F, 0x00});
+  card.vga.write(320 * 10 + 7, 200);
+  card.vga.write(320 * 199 + 319, 201);
+  const pc::FrameImage image = render_next_frame(card);
+  EXPECT_EQ(pixel(image, 7, 20), (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(pixel(image, 7, 21), (Rgb{0xFF, 0, 0}));
+  EXPECT_EQ(pixel(image, 7, 22), black);
+  EXPECT_EQ(pixel(image, 6, 20), black);
+  EXPECT_EQ(pixel(image, 8, 20), black);
+  EXPECT_EQ(pixel(image, 319, 399), (Rgb{0, 0xFF, 0}));
+}
+
+TEST(VgaRender, Mode13hStartAddressCountsFourPixels) {
+  Card card;
+  card.vga.bios_set_mode(0x13);
+  set_colour(card, 9, {0x3F, 0x3F, 0x3F});
+  card.vga.write(320 * 2 + 100, 9);
+  card.set(0x3D4, 0x0D, 81);  // one line and four pixels further on
+  const pc::FrameImage image = render_next_frame(card);
+  EXPECT_EQ(pixel(image, 96, 2), (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(pixel(image, 96, 3), (Rgb{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(VgaRender, MaxScanLineStretchesTheLinearRows) {
+  Card card;
+  card.vga.bios_set_mode(0x13);
+  set_colour(card, 3, {0x00, 0x00, 0x3F});
+  card.vga.write(320 * 1 + 5, 3);
+  card.set(0x3D4, 0x09, 19);  // twenty scan lines a row, no scan doubling
+  const pc::FrameImage image = render_next_frame(card);
+  EXPECT_EQ(pixel(image, 5, 19), black);
+  EXPECT_EQ(pixel(image, 5, 20), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(pixel(image, 5, 39), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(pixel(image, 5, 40), black);
+}
+
+TEST(VgaRender, ScanDoublingShowsEachRowTwiceAsOften) {
+  Card card;
+  card.vga.bios_set_mode(0x13);
+  set_colour(card, 3, {0x00, 0x00, 0x3F});
+  card.vga.write(320 * 1, 3);
+  card.set(0x3D4, 0x09, 0x81);  // two scan lines, doubled
+  const pc::FrameImage image = render_next_frame(card);
+  EXPECT_EQ(pixel(image, 0, 3), black);
+  EXPECT_EQ(pixel(image, 0, 4), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(pixel(image, 0, 7), (Rgb{0, 0, 0xFF}));
+  EXPECT_EQ(pixel(image, 0, 8), black);
+}
+
+// Writes one byte into a single plane while unchained.
+void put_plane_byte(Card& card, int plane, uint16_t offset, uint8_t value) {
+  card.set(0x3C4, 0x02, uint8_t(1 << plane));
+  card.vga.write(offset, value);
+}
+
+TEST(VgaRender, UnchainedColumnXIsPlaneXMod4AtStartPlus80RowsPlusXDiv4) {
+  Card card;
+  card.unchained_320x400();
+  set_colour(card, 40, {0x10, 0x20, 0x30});
+  set_colour(card, 41, {0x30, 0x20, 0x10});
+  constexpr uint16_t start = 16000;
+  put_plane_byte(card, 2, start + 80 * 0 + 1, 40);     // x = 6, row 0
+  put_plane_byte(card, 3, start + 80 * 399 + 79, 41);  // x = 319, row 399
+  put_plane_byte(card, 2, 80 * 0 + 1, 41);             // above the view
+  card.set(0x3D4, 0x0C, start >> 8);
+  card.set(0x3D4, 0x0D, start & 0xFF);
+  const pc::FrameImage image = render_next_frame(card);
+  EXPECT_EQ(pixel(image, 6, 0), (Rgb{0x41, 0x82, 0xC3}));
+  EXPECT_EQ(pixel(image, 6, 1), black);
+  EXPECT_EQ(pixel(image, 5, 0), black);
+  EXPECT_EQ(pixel(image, 7, 0), black);
+  EXPECT_EQ(pixel(image, 319, 399), (Rgb{0xC3, 0x82, 0x41}));
+}
+
+TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
+  Card card;
+  card.unchained_320x400();
+  set_colour(card, 40, {0x3F, 0x00, 0x3F});
+  card.set(0x3C4, 0x02, 0x0F);
+  card.vga.write(4000 + 80 * 2 + 3, 40);  // x = 12..15 of row 2 of the page at 4000
+  card.set(0x3D4, 0x0C, 4000 >> 8);
+  card.set(0x3D4, 0x0D, 4000 & 0xFF);
+  card.set(0x3D4, 0x09, 7);
+  const pc::FrameImage image = render_next_frame(card);
+  for (int x : {12, 15})
+    for (int line : {16, 23}) EXPECT_EQ(pixel(image, x, line), (Rgb{0xFF, 0, 0xFF}));
+  EXPECT_EQ(pixel(image, 12, 15), black);
+  EXPECT_EQ(pixel(image, 12, 24), black);
+  EXPECT_EQ(pixel(image, 16, 16), black);
+}
+
+TEST(VgaRender, ShowsTheStartAddressOfTheFrameThatEnded) {
+  Card card;
+  card.unchained_320x400();
+  set_colour(card, 40, {0x3F, 0x3F, 0x3F});
+  card.set(0x3C4, 0x02, 0x01);
+  card.vga.write(80, 40);     // row 1 from start 0, row 0 from start 80
+  card.set(0x3D4, 0x0D, 80);  // written during frame 0
+  pc::FrameImage image;
+  card.next_retrace();
+  card.vga.render(image);
+  EXPECT_EQ(pixel(image, 0, 1), (Rgb{0xFF, 0xFF, 0xFF}));
+  card.next_retrace();
+  card.vga.render(image);
+  EXPECT_EQ(pixel(image, 0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(VgaRender, BlankedOrTextDisplayIsBlack) {
+  for (bool blank : {true, false}) {
+    Card card;
+    card.vga.bios_set_mode(0x13);
+    card.vga.write(0, 15);
+    if (blank)
+      card.set(0x3C4, 0x01, 0x21);
+    else
+      card.set(0x3CE, 0x06, 0x04);  // alphanumeric: text mode over the same memory
+    const pc::FrameImage image = render_next_frame(card);
+    EXPECT_TRUE(std::all_of(image.rgb.begin(), image.rgb.end(), [](uint8_t v) { return v == 0; }))
+        << blank;
+  }
+}
+
+}  // namespace

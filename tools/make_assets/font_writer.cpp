@@ -1,0 +1,110 @@
+#include "tools/make_assets/font_writer.h"
+
+#include <algorithm>
+
+#include "tools/make_assets/glyph_designs.h"
+
+namespace assets {
+
+namespace {
+
+constexpr int cell_w = 5, cell_h = 4;  // 5x7 design cells on the 32x32 glyph
+constexpr int left = 3, top = 2;
+constexpr uint8_t background = 0, outline = 1, ink_dark = 2, ink_bright = 15;
+
+// Colour 0 black like the title picture's entry 0, so a word's box reads as a black band;
+// 1 a deep blue outline; 2..15 the ink from deep red at the foot to pale gold at the top.
+constexpr std::array<std::array<uint8_t, 3>, 16> font_colours = {{
+    {0, 0, 0},
+    {6, 4, 22},
+    {38, 6, 4},
+    {44, 10, 4},
+    {50, 14, 4},
+    {54, 19, 4},
+    {58, 24, 5},
+    {61, 30, 6},
+    {63, 36, 8},
+    {63, 41, 11},
+    {63, 46, 15},
+    {63, 50, 20},
+    {63, 54, 26},
+    {63, 57, 33},
+    {63, 60, 42},
+    {63, 63, 54},
+}};
+
+bool cell_on(const GlyphDesign& d, int cx, int cy) {
+  return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 && d[size_t(cy)][cx] == '#';
+}
+
+// Ink at pixel (x, y): the cell's own ink with its outer corners cut, plus the inner corners
+// of diagonal steps filled, so slanted strokes run smooth instead of in stairs.
+bool ink(const GlyphDesign& d, int x, int y) {
+  const double fx = double(x - left) / cell_w + 0.5 / cell_w,
+               fy = double(y - top) / cell_h + 0.5 / cell_h;
+  if (fx < 0 || fy < 0) return false;
+  const int cx = int(fx), cy = int(fy);
+  const double u = fx - cx, v = fy - cy;
+  const bool on = cell_on(d, cx, cy);
+  // A dot on its own (as in ". : ! ;") stays square; it would shrink to a speck.
+  const bool alone = !cell_on(d, cx - 1, cy) && !cell_on(d, cx + 1, cy) &&
+                     !cell_on(d, cx, cy - 1) && !cell_on(d, cx, cy + 1);
+  for (const int dx : {-1, 1}) {
+    for (const int dy : {-1, 1}) {
+      const double cu = dx < 0 ? u : 1 - u, cv = dy < 0 ? v : 1 - v;  // distance to the corner
+      if (cu + cv >= 0.5) continue;
+      const bool h = cell_on(d, cx + dx, cy), vert = cell_on(d, cx, cy + dy);
+      if (on && !alone && !h && !vert && !cell_on(d, cx + dx, cy + dy)) return false;
+      if (!on && h && vert) return true;
+    }
+  }
+  return on;
+}
+
+Glyph draw(const GlyphDesign& d) {
+  Glyph g{};
+  std::array<bool, glyph_edge * glyph_edge> inked{};
+  for (int y = 0; y < glyph_edge; ++y)
+    for (int x = 0; x < glyph_edge; ++x) inked[size_t(y * glyph_edge + x)] = ink(d, x, y);
+  for (int y = 0; y < glyph_edge; ++y) {
+    for (int x = 0; x < glyph_edge; ++x) {
+      uint8_t c = background;
+      if (inked[size_t(y * glyph_edge + x)]) {
+        const int shade = ink_bright - (y - top) * (ink_bright - ink_dark) / (7 * cell_h - 1);
+        c = uint8_t(std::clamp(shade, int(ink_dark), int(ink_bright)));
+      } else {
+        for (int ny = y - 1; ny <= y + 1; ++ny)
+          for (int nx = x - 1; nx <= x + 1; ++nx)
+            if (nx >= 0 && ny >= 0 && nx < glyph_edge && ny < glyph_edge &&
+                inked[size_t(ny * glyph_edge + nx)])
+              c = outline;
+      }
+      g[size_t(y * glyph_edge + x)] = c;
+    }
+  }
+  return g;
+}
+
+}  // namespace
+
+std::vector<Glyph> draw_glyphs() {
+  std::vector<Glyph> glyphs;
+  for (const GlyphDesign& d : glyph_designs) glyphs.push_back(draw(d));
+  return glyphs;
+}
+
+std::vector<uint8_t> font_file(const std::vector<Glyph>& glyphs) {
+  std::vector<uint8_t> f = {uint8_t(glyph_edge)};
+  for (const auto& c : font_colours) f.insert(f.end(), c.begin(), c.end());
+  std::vector<uint8_t> pixels;
+  for (const Glyph& g : glyphs) pixels.insert(pixels.end(), g.begin(), g.end());
+  for (size_t i = 0; i < pixels.size();) {
+    size_t n = 1;
+    while (n < 15 && i + n < pixels.size() && pixels[i + n] == pixels[i]) ++n;
+    f.push_back(uint8_t(n << 4 | pixels[i]));
+    i += n;
+  }
+  return f;
+}
+
+}  // namespace assets

@@ -1,0 +1,18 @@
+#pragma once
+// The show's five pictures, each painted by code of its own.
+#include "tools/make_assets/picture.h"
+
+namespace assets {
+
+// Title picture under the credits; leaves entries 240-255 to the font.
+Picture paint_title();
+// The warp's picture: a plasma in the cyclic ramp of entries 16-79.
+Picture paint_plasma();
+// The still picture between the particles and the landscape.
+Picture paint_still();
+// The landscape's height field (0 highest, 255 lowest); entries 56-255 shade depth slices.
+Picture paint_height_field();
+// The closing picture: its emblem in entries 32-47, the ones that fade at the end.
+Picture paint_closing();
+
+}  // namespace assets
