@@ -94,6 +94,7 @@ void Cpu::at_boundary() {
 
 void Cpu::step() {
   start_ip_ = regs.ip;
+  open_code_window();
   segment_override_ = -1;
   repeat_ = Repeat::none;
   uint8_t op = fetch8();

@@ -106,6 +106,7 @@ class Cpu {
   uint16_t read16(uint32_t base, uint16_t offset);
   void write16(uint32_t base, uint16_t offset, uint16_t value);
   uint32_t wrap_to_segment_start(uint32_t base);
+  void open_code_window();
   uint8_t fetch8();
   uint16_t fetch16();
   void push(uint16_t value);
@@ -184,7 +185,10 @@ class Cpu {
   uint64_t executed_ = 0;
   uint64_t segment_wraps_ = 0;
 
-  // Per-instruction decoder state.
+  // Per-instruction decoder state. A native function's nested run reuses it; the trap that
+  // called the native fetches nothing afterwards.
+  static constexpr uint16_t code_window = 32;  // longer than any instruction with its prefixes
+  const uint8_t* code_ = nullptr;              // the bytes from CS:start_ip_ on, or null
   uint16_t start_ip_ = 0;
   uint8_t opcode_ = 0;
   int8_t segment_override_ = -1;  // segment register number, or -1
