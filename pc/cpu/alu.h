@@ -73,7 +73,7 @@ constexpr Result<T> logic(uint16_t flags, T r) {
 }
 
 // The eight ALU operations of the 00-3F block and of the 80-83 group, in encoding order:
-// ADD OR ADC SUB... The caller does not store the result of CMP (7).
+// ADD OR ADC SBB AND SUB XOR CMP. The caller does not store the result of CMP (7).
 template <class T>
 [[gnu::always_inline]] constexpr Result<T> operate(unsigned op, uint16_t flags, T a, T b) {
   switch (op & 7) {

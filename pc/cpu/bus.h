@@ -2,6 +2,7 @@
 // The interpreter's hot paths: memory, instruction fetch, stack and register access. RAM is
 // read and written directly; only the video window goes through pc::Memory to the VGA.
 #include <bit>
+#include <cstring>
 
 #include "pc/cpu/cpu.h"
 
@@ -24,16 +25,28 @@ inline void Cpu::write8(uint32_t linear, uint8_t value) {
   ram_[linear] = value;
 }
 
+// Conventional memory below the video window: most words are there and need no other check.
+constexpr uint32_t plain_ram_end = 0xA0000;
+
 // A word at offset FFFFh takes its second byte from offset 0 of the same segment.
 inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) {
   const uint32_t linear = base + offset;
   if (offset == 0xFFFF) [[unlikely]]
     return uint16_t(read8(linear) | read8(wrap_to_segment_start(base)) << 8);
+  if (linear + 1 < plain_ram_end) [[likely]] {
+    uint16_t v;
+    std::memcpy(&v, ram_ + linear, 2);
+    return v;
+  }
   return uint16_t(read8(linear) | read8(linear + 1) << 8);
 }
 
 inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
   const uint32_t linear = base + offset;
+  if (offset != 0xFFFF && linear + 1 < plain_ram_end) [[likely]] {
+    std::memcpy(ram_ + linear, &value, 2);
+    return;
+  }
   write8(linear, uint8_t(value));
   write8(offset == 0xFFFF ? wrap_to_segment_start(base) : linear + 1, uint8_t(value >> 8));
 }
@@ -43,15 +56,31 @@ inline uint32_t Cpu::wrap_to_segment_start(uint32_t base) {
   return base;
 }
 
+// The code window: when the bytes from the instruction's start on lie in plain RAM without a
+// segment wrap, they are read from there directly (still as they are now, so code that the
+// instruction itself patches runs as written).
+inline void Cpu::open_code_window() {
+  const uint32_t linear = (uint32_t(regs.cs) << 4) + regs.ip;
+  const bool direct = regs.ip <= 0x10000 - code_window && linear + code_window <= plain_ram_end;
+  code_ = direct ? ram_ + linear : nullptr;
+}
+
 inline uint8_t Cpu::fetch8() {
-  const uint8_t b = read8((uint32_t(regs.cs) << 4) + regs.ip);
-  regs.ip = uint16_t(regs.ip + 1);
-  return b;
+  const uint16_t ip = regs.ip;
+  regs.ip = uint16_t(ip + 1);
+  if (code_) [[likely]]
+    return code_[uint16_t(ip - start_ip_)];
+  return read8((uint32_t(regs.cs) << 4) + ip);
 }
 
 inline uint16_t Cpu::fetch16() {
   const uint16_t ip = regs.ip;
   regs.ip = uint16_t(ip + 2);
+  if (code_) [[likely]] {
+    uint16_t v;
+    std::memcpy(&v, code_ + uint16_t(ip - start_ip_), 2);
+    return v;
+  }
   return read16(uint32_t(regs.cs) << 4, ip);
 }
 

@@ -1,10 +1,9 @@
-// The interpreter's entries from C++, its run loop and instruction boundary, and the native
+// The interpreter's entries from C++, its instruction boundary, its errors and the native
 // bridge.
 #include "pc/cpu/cpu.h"
 
 #include <cstdio>
 
-#include "pc/cpu/cost.h"
 #include "pc/cpu/operands.h"
 #include "pc/memory_map.h"
 
@@ -13,9 +12,6 @@ namespace pc {
 namespace {
 constexpr uint8_t trap_opcode = 0xF1;
 constexpr uint16_t exit_native = 0;
-// As on the 80386, an instruction with its prefixes is at most 15 bytes long; a longer run of
-// prefixes is refused rather than followed around the segment.
-constexpr unsigned max_instruction_length = 15;
 }  // namespace
 
 Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
@@ -55,24 +51,6 @@ void Cpu::interrupt(uint8_t vector) {
   run();
 }
 
-void Cpu::take_interrupt(uint8_t vector) {
-  enter_interrupt(vector);
-}
-
-void Cpu::run() {
-  struct Level {
-    int& depth;
-    explicit Level(int& d) : depth(d) { ++depth; }
-    ~Level() { --depth; }
-  } level(depth_);
-  while (!stop_) {
-    if (poll_ || interrupt_shadow_ || clock_.event_due()) [[unlikely]]
-      at_boundary();
-    step();
-  }
-  stop_ = false;
-}
-
 void Cpu::at_boundary() {
   if (interrupt_shadow_) {
     interrupt_shadow_ = false;
@@ -81,31 +59,6 @@ void Cpu::at_boundary() {
   }
   poll_ = false;
   if (boundary_hook_) boundary_hook_();
-}
-
-void Cpu::step() {
-  start_ip_ = regs.ip;
-  segment_override_ = -1;
-  repeat_ = Repeat::none;
-  uint8_t op = fetch8();
-  for (unsigned length = 1;; ++length) {
-    if (length == max_instruction_length) fail("instruction too long");
-    if (op == 0x26 || op == 0x2E || op == 0x36 || op == 0x3E) {
-      segment_override_ = int8_t((op >> 3) & 3);
-    } else if (op == 0xF3) {
-      repeat_ = Repeat::while_equal;
-    } else if (op == 0xF2) {
-      repeat_ = Repeat::while_not_equal;
-    } else {
-      break;
-    }
-    op = fetch8();
-  }
-  opcode_ = op;
-  cycles_ = cost::profile.by_opcode[op].reg;
-  (this->*opcode_table[op])(op);
-  clock_.advance(Nanos(cycles_) * cost::ns_per_cycle);
-  ++executed_;
 }
 
 void Cpu::fail(const char* what) {

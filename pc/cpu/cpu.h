@@ -4,16 +4,17 @@
 // written or patched runs as written. Each instruction charges its cost to the clock; at
 // instruction boundaries the CPU lets the machine run due events and take interrupts.
 //
-// The implementation is split by concern: cpu.cpp (entries, run loop, native bridge),
-// bus.h (memory, stack and fetch fast paths), modrm.h (operand decoding), alu.h/alu.cpp
-// (arithmetic and flags), strings.cpp, control.cpp (jumps, calls, interrupts), data.cpp (moves,
-// stack, ports, flag instructions), opcodes.cpp (the opcode table) and cost.h (cycle counts).
+// The implementation is split by concern: cpu.cpp (entries, boundary, errors, native bridge),
+// execute.cpp (run loop, prefixes, the opcode table), bus.h (memory, stack and fetch fast paths),
+// modrm.h and operands.h (operand decoding), alu.h/alu.cpp (arithmetic and flags), and the
+// instruction families alu_ops.h, string_ops.h, control_ops.h (jumps, calls, interrupts) and
+// data_ops.h (moves, stack, ports, flag instructions), all inline in execute.cpp; cost.h holds
+// the cycle counts.
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <stdexcept>
-#include <string>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
@@ -92,11 +93,10 @@ class Cpu {
     uint16_t offset = 0;
   };
   enum class Repeat : uint8_t { none, while_equal, while_not_equal };
-  using Handler = void (Cpu::*)(uint8_t opcode);
-  static const std::array<Handler, 256> opcode_table;
-
+  // execute.cpp: the run loop and the dispatch by the opcode table.
   void run();  // until the exit stub of this nesting level is reached
   void step();
+  void execute(uint8_t op);
   void at_boundary();
   [[noreturn]] void op_invalid(uint8_t op);
   [[noreturn]] void fail(const char* what);
@@ -107,6 +107,7 @@ class Cpu {
   uint16_t read16(uint32_t base, uint16_t offset);
   void write16(uint32_t base, uint16_t offset, uint16_t value);
   uint32_t wrap_to_segment_start(uint32_t base);
+  void open_code_window();
   uint8_t fetch8();
   uint16_t fetch16();
   void push(uint16_t value);
@@ -129,7 +130,7 @@ class Cpu {
   template <class T>
   T fetch();
 
-  // alu.cpp: the instruction families over register/memory operands.
+  // alu_ops.h: the instruction families over register/memory operands.
   void op_alu_rm(uint8_t op);     // 00-3D: the eight ALU ops, r/m and accumulator forms
   void op_alu_group(uint8_t op);  // 80-83
   void op_test(uint8_t op);       // 84, 85, A8, A9
@@ -140,11 +141,11 @@ class Cpu {
   void op_shift(uint8_t op);     // C0, C1, D0-D3
   void op_cbw_cwd(uint8_t op);
 
-  // strings.cpp
+  // string_ops.h
   void op_string(uint8_t op);  // A4-A7, AA-AF
   bool string_iteration(uint8_t op);
 
-  // control.cpp
+  // control_ops.h
   void op_jcc_short(uint8_t op);
   void op_jcc_near(uint8_t op);  // 0F 80-8F (the only 0F forms)
   void op_jmp(uint8_t op);       // E9, EA, EB
@@ -158,7 +159,7 @@ class Cpu {
   void enter_interrupt(uint8_t vector);
   bool condition(unsigned cc) const;
 
-  // data.cpp
+  // data_ops.h
   void op_mov_rm(uint8_t op);     // 88-8B
   void op_mov_sreg(uint8_t op);   // 8C, 8E
   void op_mov_imm(uint8_t op);    // B0-BF, C6, C7
@@ -185,7 +186,10 @@ class Cpu {
   uint64_t executed_ = 0;
   uint64_t segment_wraps_ = 0;
 
-  // Per-instruction decoder state.
+  // Per-instruction decoder state. A native function's nested run reuses it; the trap that
+  // called the native fetches nothing afterwards.
+  static constexpr uint16_t code_window = 32;  // longer than any instruction with its prefixes
+  const uint8_t* code_ = nullptr;              // the bytes from CS:start_ip_ on, or null
   uint16_t start_ip_ = 0;
   uint8_t opcode_ = 0;
   int8_t segment_override_ = -1;  // segment register number, or -1

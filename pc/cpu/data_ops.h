@@ -1,3 +1,4 @@
+#pragma once
 // Data movement and machine state: MOV in all its forms, LEA, LES/LDS, XCHG, the stack
 // (PUSH/POP, PUSHA/POPA, PUSHF/POPF), the flag instructions, XLAT, and port input and output.
 #include "pc/cpu/alu.h"
@@ -12,7 +13,7 @@ constexpr unsigned seg_cs = 1, seg_ss = 2;
 }  // namespace
 
 // 88 r/m8,r8  89 r/m16,r16  8A r8,r/m8  8B r16,r/m16.
-void Cpu::op_mov_rm(uint8_t op) {
+inline void Cpu::op_mov_rm(uint8_t op) {
   const Operand o = decode_modrm();
   switch (op & 3) {
     case 0:
@@ -30,7 +31,7 @@ void Cpu::op_mov_rm(uint8_t op) {
 
 // 8C r/m16,sreg  8E sreg,r/m16. Loading CS this way does not exist on the 80286; loading SS
 // holds off interrupts for one instruction so that SP can follow.
-void Cpu::op_mov_sreg(uint8_t op) {
+inline void Cpu::op_mov_sreg(uint8_t op) {
   const Operand o = decode_modrm();
   if (o.reg > 3 || (op == 0x8E && o.reg == seg_cs)) op_invalid(op);
   if (op == 0x8C) return set<uint16_t>(o, sreg(o.reg));
@@ -39,7 +40,7 @@ void Cpu::op_mov_sreg(uint8_t op) {
 }
 
 // B0-B7 r8,imm8  B8-BF r16,imm16  C6 r/m8,imm8  C7 r/m16,imm16.
-void Cpu::op_mov_imm(uint8_t op) {
+inline void Cpu::op_mov_imm(uint8_t op) {
   if (op < 0xB8) {
     reg8(op & 7) = fetch8();
   } else if (op < 0xC0) {
@@ -53,7 +54,7 @@ void Cpu::op_mov_imm(uint8_t op) {
 }
 
 // A0 AL,[addr]  A1 AX,[addr]  A2 [addr],AL  A3 [addr],AX.
-void Cpu::op_mov_moffs(uint8_t op) {
+inline void Cpu::op_mov_moffs(uint8_t op) {
   const uint16_t offset = fetch16();
   const uint32_t base = data_base();
   switch (op) {
@@ -72,14 +73,14 @@ void Cpu::op_mov_moffs(uint8_t op) {
   }
 }
 
-void Cpu::op_lea(uint8_t op) {
+inline void Cpu::op_lea(uint8_t op) {
   const Operand o = decode_modrm();
   if (!o.is_memory) op_invalid(op);
   reg16(o.reg) = o.offset;
 }
 
 // C4 LES, C5 LDS: a far pointer from memory into a register and ES or DS.
-void Cpu::op_load_far(uint8_t op) {
+inline void Cpu::op_load_far(uint8_t op) {
   const Operand o = decode_modrm();
   if (!o.is_memory) op_invalid(op);
   const uint16_t off = read16(o.base, o.offset);
@@ -89,7 +90,7 @@ void Cpu::op_load_far(uint8_t op) {
 }
 
 // 86 r/m8,r8  87 r/m16,r16  90-97 AX,r16 (90 is NOP).
-void Cpu::op_xchg(uint8_t op) {
+inline void Cpu::op_xchg(uint8_t op) {
   if (op >= 0x90) return std::swap(regs.ax, reg16(op & 7));
   const Operand o = decode_modrm();
   const auto swap = [&]<class T>(T) __attribute__((always_inline)) {
@@ -103,7 +104,7 @@ void Cpu::op_xchg(uint8_t op) {
 
 // 50-57 PUSH r16 (PUSH SP pushes SP as it was, as the 80286 does), 58-5F POP r16,
 // 06/0E/16/1E PUSH sreg, 07/17/1F POP sreg, 68 PUSH imm16, 6A PUSH imm8, 8F POP r/m16.
-void Cpu::op_push_pop(uint8_t op) {
+inline void Cpu::op_push_pop(uint8_t op) {
   if (op >= 0x50 && op < 0x58) return push(reg16(op & 7));
   if (op >= 0x58 && op < 0x60) {
     const uint16_t v = pop();
@@ -123,7 +124,7 @@ void Cpu::op_push_pop(uint8_t op) {
   if (n == seg_ss) interrupt_shadow_ = true;
 }
 
-void Cpu::op_pusha_popa(uint8_t op) {
+inline void Cpu::op_pusha_popa(uint8_t op) {
   if (op == 0x60) {
     const uint16_t sp = regs.sp;
     push(regs.ax), push(regs.cx), push(regs.dx), push(regs.bx);
@@ -138,7 +139,7 @@ void Cpu::op_pusha_popa(uint8_t op) {
 // 9C PUSHF, 9D POPF, 9E SAHF, 9F LAHF, F5 CMC, F8 CLC, F9 STC, FA CLI, FB STI, FC CLD, FD STD.
 // Setting IF asks for a look at pending interrupts; after STI that look comes one instruction
 // later, as on the hardware.
-void Cpu::op_flags(uint8_t op) {
+inline void Cpu::op_flags(uint8_t op) {
   constexpr uint16_t ah_flags = SF | ZF | AF | PF | CF;
   const uint16_t before = regs.flags;
   switch (op) {
@@ -180,12 +181,12 @@ void Cpu::op_flags(uint8_t op) {
   if (!(before & IF) && (regs.flags & IF)) poll_ = true;
 }
 
-void Cpu::op_xlat(uint8_t) {
+inline void Cpu::op_xlat(uint8_t) {
   reg8(0) = read8(data_base() + uint16_t(regs.bx + reg8(0)));
 }
 
 // E4 IN AL,imm8  E5 IN AX,imm8  E6 OUT imm8,AL  E7 OUT imm8,AX, and EC-EF the same with DX.
-void Cpu::op_io(uint8_t op) {
+inline void Cpu::op_io(uint8_t op) {
   const uint16_t port = op < 0xE8 ? fetch8() : regs.dx;
   const bool word = op & 1;
   if (op & 2) {

@@ -1,3 +1,4 @@
+#pragma once
 // Control transfer: conditional and unconditional jumps, calls and returns, LOOP and JCXZ,
 // software interrupts and IRET, the FF group, and the native bridge's trap.
 #include "pc/cpu/alu.h"
@@ -8,7 +9,7 @@
 namespace pc {
 
 // Condition codes 0-F of Jcc: O NO B NB Z NZ BE A S NS P NP L GE LE G.
-bool Cpu::condition(unsigned cc) const {
+inline bool Cpu::condition(unsigned cc) const {
   const uint16_t f = regs.flags;
   const bool sf_ne_of = bool(f & SF) != bool(f & OF);
   bool c = false;
@@ -41,14 +42,14 @@ bool Cpu::condition(unsigned cc) const {
   return (cc & 1) ? !c : c;
 }
 
-void Cpu::op_jcc_short(uint8_t op) {
+inline void Cpu::op_jcc_short(uint8_t op) {
   const int8_t disp = int8_t(fetch8());
   if (!condition(op & 0x0F)) return;
   regs.ip = uint16_t(regs.ip + disp);
   cycles_ += cost::profile.branch_taken;
 }
 
-void Cpu::op_jcc_near(uint8_t op) {
+inline void Cpu::op_jcc_near(uint8_t op) {
   const uint8_t second = fetch8();
   if ((second & 0xF0) != 0x80) op_invalid(op);
   const uint16_t disp = fetch16();
@@ -57,7 +58,7 @@ void Cpu::op_jcc_near(uint8_t op) {
   cycles_ += cost::profile.branch_taken;
 }
 
-void Cpu::op_jmp(uint8_t op) {
+inline void Cpu::op_jmp(uint8_t op) {
   if (op == 0xEB) {
     const int8_t disp = int8_t(fetch8());
     regs.ip = uint16_t(regs.ip + disp);
@@ -71,7 +72,7 @@ void Cpu::op_jmp(uint8_t op) {
   }
 }
 
-void Cpu::op_call(uint8_t op) {
+inline void Cpu::op_call(uint8_t op) {
   if (op == 0xE8) {
     const uint16_t disp = fetch16();
     push(regs.ip);
@@ -86,7 +87,7 @@ void Cpu::op_call(uint8_t op) {
 }
 
 // C3 RET, C2 RET imm16, CB RETF, CA RETF imm16.
-void Cpu::op_ret(uint8_t op) {
+inline void Cpu::op_ret(uint8_t op) {
   const uint16_t release = (op & 1) ? 0 : fetch16();
   regs.ip = pop();
   if (op >= 0xCA) regs.cs = pop();
@@ -94,7 +95,7 @@ void Cpu::op_ret(uint8_t op) {
 }
 
 // E0 LOOPNZ, E1 LOOPZ, E2 LOOP, E3 JCXZ.
-void Cpu::op_loop(uint8_t op) {
+inline void Cpu::op_loop(uint8_t op) {
   const int8_t disp = int8_t(fetch8());
   bool taken;
   if (op == 0xE3) {
@@ -110,7 +111,7 @@ void Cpu::op_loop(uint8_t op) {
   cycles_ += cost::profile.branch_taken;
 }
 
-void Cpu::enter_interrupt(uint8_t vector) {
+inline void Cpu::enter_interrupt(uint8_t vector) {
   push(regs.flags);
   push(regs.cs);
   push(regs.ip);
@@ -119,18 +120,18 @@ void Cpu::enter_interrupt(uint8_t vector) {
   regs.cs = read16(0, uint16_t(vector * 4 + 2));
 }
 
-void Cpu::op_int(uint8_t op) {
+inline void Cpu::op_int(uint8_t op) {
   enter_interrupt(op == 0xCC ? 3 : fetch8());
 }
 
-void Cpu::op_iret(uint8_t) {
+inline void Cpu::op_iret(uint8_t) {
   regs.ip = pop();
   regs.cs = pop();
   regs.flags = alu::flags_from_stack(pop());
 }
 
 // FF: INC, DEC, CALL near, CALL far, JMP near, JMP far, PUSH on a word operand.
-void Cpu::op_group_ff(uint8_t op) {
+inline void Cpu::op_group_ff(uint8_t op) {
   const Operand o = decode_modrm();
   const auto& costs = cost::profile.group_ff[o.reg];
   cycles_ += o.is_memory ? costs.mem : costs.reg;
@@ -166,7 +167,7 @@ void Cpu::op_group_ff(uint8_t op) {
 
 // F1, the function number, then the stub's own RETF or IRET, which runs as a normal
 // instruction. Function 0 ends the current run().
-void Cpu::op_trap(uint8_t) {
+inline void Cpu::op_trap(uint8_t) {
   const uint16_t number = fetch16();
   if (number == 0) {
     stop_ = true;

@@ -1,3 +1,4 @@
+#pragma once
 // The string instructions MOVS, CMPS, STOS, LODS, SCAS (byte and word) with the direction flag
 // and the REP/REPE/REPNE prefixes. A repeated instruction stops between repetitions when an
 // event falls due and resumes from its first prefix after the boundary, as the hardware lets an
@@ -15,7 +16,7 @@ bool is_compare(uint8_t op) {
 }  // namespace
 
 // One repetition; returns ZF afterwards, which ends a REPE/REPNE of CMPS or SCAS.
-bool Cpu::string_iteration(uint8_t op) {
+inline bool Cpu::string_iteration(uint8_t op) {
   const uint32_t source = data_base();
   const uint32_t dest = uint32_t(regs.es) << 4;
   const auto run = [&]<class T>(T) __attribute__((always_inline)) {
@@ -65,7 +66,7 @@ bool Cpu::string_iteration(uint8_t op) {
   return (regs.flags & ZF) != 0;
 }
 
-void Cpu::op_string(uint8_t op) {
+inline void Cpu::op_string(uint8_t op) {
   if (repeat_ == Repeat::none) {
     string_iteration(op);
     return;
