@@ -2,6 +2,7 @@
 // The real-mode address space: 1 MiB of RAM with the 64 KiB VGA window at A0000h routed to the
 // video device. These accessors cost no virtual time; callers that stand for a program's memory
 // accesses charge the clock themselves (the CPU per instruction, the C library per access).
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +18,19 @@ class VideoWindow {
   virtual void write(uint16_t offset, uint8_t value) = 0;
 };
 
+// Told of every write to a RAM page that holds decoded code (the CPU's instruction cache), so
+// that code rewritten by anyone runs as written.
+class CodeWatch {
+ public:
+  virtual ~CodeWatch() = default;
+  virtual void code_written(uint32_t linear) = 0;
+};
+
 class Memory {
  public:
   static constexpr uint32_t size = 0x100000;
+  static constexpr unsigned code_page_bits = 8;
+  static constexpr uint32_t code_pages = size >> code_page_bits;
 
   Memory() : ram_(size, 0) {}
 
@@ -36,6 +47,8 @@ class Memory {
     linear &= size - 1;
     if (in_video_window(linear) && video_) return video_->write(uint16_t(linear), value);
     ram_[linear] = value;
+    if (holds_code_[linear >> code_page_bits]) [[unlikely]]
+      watch_->code_written(linear);
   }
   // Little-endian words; the two bytes may straddle the 1 MiB wrap.
   uint16_t read16(uint32_t linear) const { return read8(linear) | (read8(linear + 1) << 8); }
@@ -54,13 +67,26 @@ class Memory {
     write8(p + 1, uint8_t(v >> 8));
   }
 
-  // Direct RAM for the CPU's hot paths and for tests; never covers the video window.
+  // Direct RAM for the CPU's hot paths and for tests; never covers the video window. A write
+  // through it bypasses the code watch: tests fill memory this way only before code runs.
   uint8_t* ram() { return ram_.data(); }
   const uint8_t* ram() const { return ram_.data(); }
+
+  // The code watch: `watch` hears of writes to the pages marked as holding code. One watcher;
+  // setting another (or none) forgets the marks.
+  void watch_code(CodeWatch* watch) {
+    watch_ = watch;
+    holds_code_.fill(0);
+  }
+  void mark_code(uint32_t linear) { holds_code_[(linear & (size - 1)) >> code_page_bits] = 1; }
+  // One flag per page, for the CPU's own write path.
+  const uint8_t* code_page_flags() const { return holds_code_.data(); }
 
  private:
   std::vector<uint8_t> ram_;
   VideoWindow* video_ = nullptr;
+  CodeWatch* watch_ = nullptr;
+  std::array<uint8_t, code_pages> holds_code_{};
 };
 
 }  // namespace pc

@@ -23,6 +23,8 @@ inline void Cpu::write8(uint32_t linear, uint8_t value) {
   if (Memory::in_video_window(linear)) [[unlikely]]
     return mem_.write8(linear, value);
   ram_[linear] = value;
+  if (code_pages_[linear >> Memory::code_page_bits]) [[unlikely]]
+    forget_code(linear, 1);
 }
 
 // Conventional memory below the video window: most words are there and need no other check.
@@ -45,6 +47,9 @@ inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
   const uint32_t linear = base + offset;
   if (offset != 0xFFFF && linear + 1 < plain_ram_end) [[likely]] {
     std::memcpy(ram_ + linear, &value, 2);
+    if (code_pages_[linear >> Memory::code_page_bits] |
+        code_pages_[(linear + 1) >> Memory::code_page_bits]) [[unlikely]]
+      forget_code(linear, 2);
     return;
   }
   write8(linear, uint8_t(value));

@@ -15,11 +15,24 @@ constexpr uint16_t exit_native = 0;
 }  // namespace
 
 Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
-    : mem_(memory), ports_(ports), clock_(clock), ram_(memory.ram()) {
+    : mem_(memory),
+      ports_(ports),
+      clock_(clock),
+      ram_(memory.ram()),
+      code_pages_(memory.code_page_flags()),
+      cache_(Memory::code_pages) {
+  ea_first_ = {&regs.bx, &regs.bx, &regs.bp, &regs.bp, &regs.si,
+               &regs.di, &regs.bp, &regs.bx, &zero_};
+  ea_second_ = {&regs.si, &regs.di, &regs.si, &regs.di, &zero_, &zero_, &zero_, &zero_, &zero_};
+  mem_.watch_code(this);
   natives_.push_back(nullptr);  // number 0: the stub that ends a run
   const uint32_t at = uint32_t(memory_map::bios_rom_seg) << 4;
   mem_.write8(at, trap_opcode);
   mem_.write16(at + 1, exit_native);
+}
+
+Cpu::~Cpu() {
+  mem_.watch_code(nullptr);
 }
 
 FarPtr Cpu::add_native(Native fn, StubReturn kind) {

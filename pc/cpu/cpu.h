@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
@@ -49,12 +51,15 @@ class CpuError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Cpu {
+class Cpu : private CodeWatch {
  public:
   using Native = std::function<void()>;
   enum class StubReturn { far_return, interrupt_return };
 
   Cpu(Memory& memory, PortBus& ports, Clock& clock);
+  ~Cpu() override;
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
 
   Regs regs;
 
@@ -93,6 +98,34 @@ class Cpu {
     uint16_t offset = 0;
   };
   enum class Repeat : uint8_t { none, while_equal, while_not_equal };
+
+  // The instruction cache: one entry per linear address of plain RAM, filled when the
+  // instruction there first runs and emptied when a byte it was decoded from is written. An
+  // entry holds the instruction's handler with its operands resolved, or `generic`, which
+  // decodes it afresh from memory every time (the forms without a handler of their own).
+  struct Decoded;
+  using Handler = void (*)(Cpu&, const Decoded&);
+  struct Decoded {
+    Handler run = nullptr;  // null: not decoded
+    uint8_t length = 0;
+    uint8_t cycles = 0;
+    uint8_t rm = 0;   // register number, or the addressing form (8: a plain 16-bit address)
+    uint8_t reg = 0;  // the ModRM reg field, or a register named by the opcode
+    uint8_t seg = 0;  // segment register number of a memory operand
+    uint16_t disp = 0;
+    uint16_t imm = 0;
+  };
+  static constexpr unsigned cache_page_size = 1u << Memory::code_page_bits;
+  using CachePage = std::array<Decoded, cache_page_size>;
+  // Cached instructions are at most this long and lie wholly in their segment and below the
+  // video window; anything else is decoded from memory as it runs.
+  static constexpr uint16_t max_cached_length = 8;
+  struct Fast;  // decoded_ops.h: the handlers
+  Decoded& cached(uint32_t linear);
+  void decode(uint32_t linear, Decoded& d);  // decode_cache.cpp
+  void code_written(uint32_t linear) override;
+  void forget_code(uint32_t linear, unsigned count);
+  static void generic(Cpu& cpu, const Decoded& d);
   // execute.cpp: the run loop and the dispatch by the opcode table.
   void run();  // until the exit stub of this nesting level is reached
   void step();
@@ -177,6 +210,12 @@ class Cpu {
   PortBus& ports_;
   Clock& clock_;
   uint8_t* ram_;
+  const uint8_t* code_pages_;  // Memory's flags: pages that hold cached instructions
+  std::vector<std::unique_ptr<CachePage>> cache_;
+  // Effective address of each addressing form: the two registers added to the displacement
+  // (BX+SI, BX+DI, BP+SI, BP+DI, SI, DI, BP, BX, and none for a plain address).
+  static constexpr uint16_t zero_ = 0;
+  std::array<const uint16_t*, 9> ea_first_{}, ea_second_{};
   std::function<void()> boundary_hook_;
   std::deque<Native> natives_;  // stable while a native adds another
   bool poll_ = false;

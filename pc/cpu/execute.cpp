@@ -124,8 +124,23 @@ void Cpu::take_interrupt(uint8_t vector) {
   enter_interrupt(vector);
 }
 
-// Flattened: every handler is inlined into the loop, so the dispatch is a single jump.
-[[gnu::flatten]] void Cpu::run() {
+inline Cpu::Decoded& Cpu::cached(uint32_t linear) {
+  std::unique_ptr<CachePage>& page = cache_[linear >> Memory::code_page_bits];
+  if (!page) [[unlikely]]
+    page = std::make_unique<CachePage>();
+  Decoded& d = (*page)[linear & (cache_page_size - 1)];
+  if (!d.run) [[unlikely]]
+    decode(linear, d);
+  return d;
+}
+
+// The entry of an instruction without a handler of its own: decoded from memory as it runs.
+// Flattened: every generic handler is inlined here, so the dispatch is a single jump.
+[[gnu::flatten]] void Cpu::generic(Cpu& cpu, const Decoded&) {
+  cpu.step();
+}
+
+void Cpu::run() {
   struct Level {
     int& depth;
     explicit Level(int& d) : depth(d) { ++depth; }
@@ -134,7 +149,15 @@ void Cpu::take_interrupt(uint8_t vector) {
   while (!stop_) {
     if (poll_ || interrupt_shadow_ || clock_.event_due()) [[unlikely]]
       at_boundary();
-    step();
+    const uint16_t ip = regs.ip;
+    const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;
+    if (ip <= 0x10000 - max_cached_length && linear + max_cached_length <= plain_ram_end)
+        [[likely]] {
+      Decoded& d = cached(linear);
+      d.run(*this, d);
+    } else {
+      generic(*this, Decoded{});
+    }
   }
   stop_ = false;
 }

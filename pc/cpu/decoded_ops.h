@@ -1,0 +1,280 @@
+#pragma once
+// The handlers of cached instructions: the forms the show's loops run most, each with its
+// operands resolved when it was decoded. Each does what the generic path does for the same
+// bytes, charges the same cycles and counts one instruction.
+#include <utility>
+
+#include "pc/cpu/alu.h"
+#include "pc/cpu/control_ops.h"
+#include "pc/cpu/cost.h"
+#include "pc/cpu/operands.h"
+
+namespace pc {
+
+struct Cpu::Fast {
+  // A memory operand: the segment base and the offset of the decoded addressing form.
+  struct Ea {
+    uint32_t base;
+    uint16_t offset;
+  };
+  [[gnu::always_inline]] static Ea ea(Cpu& c, const Decoded& d) {
+    return {uint32_t(c.sreg(d.seg)) << 4,
+            uint16_t(d.disp + *c.ea_first_[d.rm] + *c.ea_second_[d.rm])};
+  }
+  template <class T>
+  [[gnu::always_inline]] static T load(Cpu& c, Ea a) {
+    if constexpr (sizeof(T) == 1) {
+      return c.read8(a.base + a.offset);
+    } else {
+      return c.read16(a.base, a.offset);
+    }
+  }
+  template <class T>
+  [[gnu::always_inline]] static void store(Cpu& c, Ea a, T v) {
+    if constexpr (sizeof(T) == 1) {
+      c.write8(a.base + a.offset, v);
+    } else {
+      c.write16(a.base, a.offset, v);
+    }
+  }
+
+  // Every handler: IP past the instruction, the body, then the clock charge as the generic path
+  // makes it. The body returns the cycles on top of the entry's own.
+  template <unsigned (*Body)(Cpu&, const Decoded&)>
+  static void op(Cpu& c, const Decoded& d) {
+    c.regs.ip = uint16_t(c.regs.ip + d.length);
+    const unsigned extra = Body(c, d);
+    c.clock_.advance(Nanos(d.cycles + extra) * cost::ns_per_cycle);
+    ++c.executed_;
+  }
+
+  // 00-3B: the eight ALU operations between a register and a register or memory operand.
+  template <unsigned AluOp, class T, bool ToReg, bool Mem>
+  static unsigned alu_rm(Cpu& c, const Decoded& d) {
+    constexpr bool store_result = AluOp != 7;
+    T& r = c.reg<T>(d.reg);
+    if constexpr (Mem) {
+      const Ea a = ea(c, d);
+      const T m = load<T>(c, a);
+      const auto res = ToReg ? alu::operate<T>(AluOp, c.regs.flags, r, m)
+                             : alu::operate<T>(AluOp, c.regs.flags, m, r);
+      c.regs.flags = res.flags;
+      if constexpr (store_result) {
+        if constexpr (ToReg) {
+          r = res.value;
+        } else {
+          store<T>(c, a, res.value);
+        }
+      }
+    } else {
+      T& m = c.reg<T>(d.rm);
+      const auto res = ToReg ? alu::operate<T>(AluOp, c.regs.flags, r, m)
+                             : alu::operate<T>(AluOp, c.regs.flags, m, r);
+      c.regs.flags = res.flags;
+      if constexpr (store_result) (ToReg ? r : m) = res.value;
+    }
+    return 0;
+  }
+
+  // 04/05 and the like: the accumulator with an immediate; 80-83: an operand with one.
+  template <unsigned AluOp, class T, bool Mem>
+  static unsigned alu_imm(Cpu& c, const Decoded& d) {
+    constexpr bool store_result = AluOp != 7;
+    if constexpr (Mem) {
+      const Ea a = ea(c, d);
+      const auto res = alu::operate<T>(AluOp, c.regs.flags, load<T>(c, a), T(d.imm));
+      c.regs.flags = res.flags;
+      if constexpr (store_result) store<T>(c, a, res.value);
+    } else {
+      T& m = c.reg<T>(d.rm);
+      const auto res = alu::operate<T>(AluOp, c.regs.flags, m, T(d.imm));
+      c.regs.flags = res.flags;
+      if constexpr (store_result) m = res.value;
+    }
+    return 0;
+  }
+
+  // 88-8B.
+  template <class T, bool ToReg, bool Mem>
+  static unsigned mov_rm(Cpu& c, const Decoded& d) {
+    T& r = c.reg<T>(d.reg);
+    if constexpr (Mem) {
+      if constexpr (ToReg) {
+        r = load<T>(c, ea(c, d));
+      } else {
+        store<T>(c, ea(c, d), r);
+      }
+    } else {
+      if constexpr (ToReg) {
+        r = c.reg<T>(d.rm);
+      } else {
+        c.reg<T>(d.rm) = r;
+      }
+    }
+    return 0;
+  }
+
+  // B0-BF, C6, C7.
+  template <class T, bool Mem>
+  static unsigned mov_imm(Cpu& c, const Decoded& d) {
+    if constexpr (Mem) {
+      store<T>(c, ea(c, d), T(d.imm));
+    } else {
+      c.reg<T>(d.rm) = T(d.imm);
+    }
+    return 0;
+  }
+
+  // A0-A3.
+  template <class T, bool ToAcc>
+  static unsigned mov_moffs(Cpu& c, const Decoded& d) {
+    const Ea a{uint32_t(c.sreg(d.seg)) << 4, d.disp};
+    if constexpr (ToAcc) {
+      c.reg<T>(0) = load<T>(c, a);
+    } else {
+      store<T>(c, a, c.reg<T>(0));
+    }
+    return 0;
+  }
+
+  // 8E with ES, SS or DS; loading SS holds off interrupts for one instruction.
+  template <bool Mem>
+  static unsigned mov_to_sreg(Cpu& c, const Decoded& d) {
+    c.sreg(d.reg) = Mem ? load<uint16_t>(c, ea(c, d)) : c.reg16(d.rm);
+    if (d.reg == seg_ss) c.interrupt_shadow_ = true;
+    return 0;
+  }
+  // 8C.
+  template <bool Mem>
+  static unsigned mov_from_sreg(Cpu& c, const Decoded& d) {
+    if constexpr (Mem) {
+      store<uint16_t>(c, ea(c, d), c.sreg(d.reg));
+    } else {
+      c.reg16(d.rm) = c.sreg(d.reg);
+    }
+    return 0;
+  }
+
+  // C4 LES, C5 LDS.
+  template <bool ToEs>
+  static unsigned load_far(Cpu& c, const Decoded& d) {
+    const Ea a = ea(c, d);
+    const uint16_t off = c.read16(a.base, a.offset);
+    const uint16_t seg = c.read16(a.base, uint16_t(a.offset + 2));
+    c.reg16(d.reg) = off;
+    (ToEs ? c.regs.es : c.regs.ds) = seg;
+    return 0;
+  }
+
+  // 40-4F; FE and FF with INC or DEC.
+  template <class T, bool Dec, bool Mem>
+  static unsigned inc_dec(Cpu& c, const Decoded& d) {
+    const auto apply = [&c](T v) {
+      const auto r = Dec ? alu::dec<T>(c.regs.flags, v) : alu::inc<T>(c.regs.flags, v);
+      c.regs.flags = r.flags;
+      return r.value;
+    };
+    if constexpr (Mem) {
+      const Ea a = ea(c, d);
+      store<T>(c, a, apply(load<T>(c, a)));
+    } else {
+      T& r = c.reg<T>(d.rm);
+      r = apply(r);
+    }
+    return 0;
+  }
+
+  // F6/F7 with MUL or IMUL.
+  template <class T, bool Signed, bool Mem>
+  static unsigned multiply(Cpu& c, const Decoded& d) {
+    const T v = Mem ? load<T>(c, ea(c, d)) : c.reg<T>(d.rm);
+    const auto p = alu::multiply<T>(c.regs.flags, c.reg<T>(0), v, Signed);
+    c.regs.flags = p.flags;
+    if constexpr (sizeof(T) == 1) {
+      c.regs.ax = uint16_t(p.value);
+    } else {
+      c.regs.ax = uint16_t(p.value), c.regs.dx = uint16_t(p.value >> 16);
+    }
+    return 0;
+  }
+
+  // 50-57, 58-5F.
+  static unsigned push_reg(Cpu& c, const Decoded& d) {
+    c.push(c.reg16(d.rm));
+    return 0;
+  }
+  static unsigned pop_reg(Cpu& c, const Decoded& d) {
+    const uint16_t v = c.pop();
+    c.reg16(d.rm) = v;
+    return 0;
+  }
+
+  // 70-7F; EB and E9; E2 LOOP.
+  static unsigned jcc(Cpu& c, const Decoded& d) {
+    if (!c.condition(d.reg)) return 0;
+    c.regs.ip = uint16_t(c.regs.ip + d.disp);
+    return cost::profile.branch_taken;
+  }
+  static unsigned jmp(Cpu& c, const Decoded& d) {
+    c.regs.ip = uint16_t(c.regs.ip + d.disp);
+    return 0;
+  }
+  static unsigned loop(Cpu& c, const Decoded& d) {
+    c.regs.cx = uint16_t(c.regs.cx - 1);
+    if (c.regs.cx == 0) return 0;
+    c.regs.ip = uint16_t(c.regs.ip + d.disp);
+    return cost::profile.branch_taken;
+  }
+
+  // C2, C3, CA, CB.
+  template <bool Far>
+  static unsigned ret(Cpu& c, const Decoded& d) {
+    c.regs.ip = c.pop();
+    if constexpr (Far) c.regs.cs = c.pop();
+    c.regs.sp = uint16_t(c.regs.sp + d.imm);
+    return 0;
+  }
+
+  // A4/A5 MOVS, AA/AB STOS, AC/AD LODS without a repeat prefix; the source segment may be
+  // overridden.
+  template <class T>
+  static uint16_t string_step(const Cpu& c) {
+    return (c.regs.flags & DF) ? uint16_t(-int(sizeof(T))) : uint16_t(sizeof(T));
+  }
+  template <class T>
+  static unsigned movs(Cpu& c, const Decoded& d) {
+    const T v = load<T>(c, {uint32_t(c.sreg(d.seg)) << 4, c.regs.si});
+    store<T>(c, {uint32_t(c.regs.es) << 4, c.regs.di}, v);
+    const uint16_t delta = string_step<T>(c);
+    c.regs.si = uint16_t(c.regs.si + delta), c.regs.di = uint16_t(c.regs.di + delta);
+    return 0;
+  }
+  template <class T>
+  static unsigned stos(Cpu& c, const Decoded&) {
+    store<T>(c, {uint32_t(c.regs.es) << 4, c.regs.di}, c.reg<T>(0));
+    c.regs.di = uint16_t(c.regs.di + string_step<T>(c));
+    return 0;
+  }
+  template <class T>
+  static unsigned lods(Cpu& c, const Decoded& d) {
+    c.reg<T>(0) = load<T>(c, {uint32_t(c.sreg(d.seg)) << 4, c.regs.si});
+    c.regs.si = uint16_t(c.regs.si + string_step<T>(c));
+    return 0;
+  }
+
+  static constexpr unsigned seg_ss = 2;
+
+  // The handlers of the eight ALU operations, in encoding order, for one operand form.
+  using Table = std::array<Handler, 8>;
+  template <class T, bool ToReg, bool Mem, unsigned... AluOp>
+  static constexpr Table alu_rm_table(std::integer_sequence<unsigned, AluOp...>) {
+    return {&op<&alu_rm<AluOp, T, ToReg, Mem>>...};
+  }
+  template <class T, bool Mem, unsigned... AluOp>
+  static constexpr Table alu_imm_table(std::integer_sequence<unsigned, AluOp...>) {
+    return {&op<&alu_imm<AluOp, T, Mem>>...};
+  }
+  using AluOps = std::make_integer_sequence<unsigned, 8>;
+};
+
+}  // namespace pc
