@@ -73,24 +73,6 @@ Result<T> shift(unsigned op, uint16_t flags, T v, unsigned count) {
 }
 
 template <class T>
-Product multiply(uint16_t flags, T a, T b, bool is_signed) {
-  using S = std::make_signed_t<T>;
-  constexpr uint32_t product_mask = width<T> == 8 ? 0xFFFFu : 0xFFFFFFFFu;
-  uint32_t value;
-  bool significant;
-  if (is_signed) {
-    const int32_t p = int32_t(S(a)) * int32_t(S(b));
-    value = uint32_t(p) & product_mask;
-    significant = p != int32_t(S(T(p)));
-  } else {
-    value = uint32_t(a) * b;
-    significant = (value >> width<T>) != 0;
-  }
-  const uint16_t f = szp(T(value)) | (significant ? CF | OF : 0);
-  return {value, uint16_t((flags & ~arith_flags) | f)};
-}
-
-template <class T>
 Quotient divide(uint32_t dividend, T divisor, bool is_signed) {
   using S = std::make_signed_t<T>;
   if (divisor == 0) return {false, 0, 0};
@@ -109,8 +91,6 @@ Quotient divide(uint32_t dividend, T divisor, bool is_signed) {
 
 template Result<uint8_t> shift(unsigned, uint16_t, uint8_t, unsigned);
 template Result<uint16_t> shift(unsigned, uint16_t, uint16_t, unsigned);
-template Product multiply(uint16_t, uint8_t, uint8_t, bool);
-template Product multiply(uint16_t, uint16_t, uint16_t, bool);
 template Quotient divide(uint32_t, uint8_t, bool);
 template Quotient divide(uint32_t, uint16_t, bool);
 

@@ -120,7 +120,22 @@ struct Product {
   uint16_t flags;
 };
 template <class T>
-Product multiply(uint16_t flags, T a, T b, bool is_signed);
+inline Product multiply(uint16_t flags, T a, T b, bool is_signed) {
+  using S = std::make_signed_t<T>;
+  constexpr uint32_t product_mask = width<T> == 8 ? 0xFFFFu : 0xFFFFFFFFu;
+  uint32_t value;
+  bool significant;
+  if (is_signed) {
+    const int32_t p = int32_t(S(a)) * int32_t(S(b));
+    value = uint32_t(p) & product_mask;
+    significant = p != int32_t(S(T(p)));
+  } else {
+    value = uint32_t(a) * b;
+    significant = (value >> width<T>) != 0;
+  }
+  const uint16_t f = szp(T(value)) | (significant ? CF | OF : 0);
+  return {value, uint16_t((flags & ~arith_flags) | f)};
+}
 
 // DIV and IDIV of a word (byte divisor) or a doubleword (word divisor). `ok` is false on a
 // divide error: a zero divisor or a quotient that does not fit. Flags are not changed.

@@ -10,6 +10,7 @@ constexpr uint8_t seg_es = 0, seg_cs = 1, seg_ss = 2, seg_ds = 3;
 }  // namespace
 
 void Cpu::decode(uint32_t linear, Decoded& d) {
+  using F = Fast;
   const uint8_t* code = ram_ + linear;
   unsigned at = 0;
   int override_seg = -1;
@@ -35,108 +36,138 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
     at += 2;
     return v;
   };
+  // Registers and segment registers as byte offsets in Regs.
+  const auto offset_of = [this](const uint16_t& r) {
+    return uint8_t(reinterpret_cast<const uint8_t*>(&r) - reinterpret_cast<const uint8_t*>(&regs));
+  };
+  const auto word_reg = [&](unsigned n) { return offset_of(reg16(n)); };
+  const auto byte_reg = [&](unsigned n) {
+    return uint8_t(reinterpret_cast<const uint8_t*>(&reg8(n)) -
+                   reinterpret_cast<const uint8_t*>(&regs));
+  };
+  const auto seg_reg = [&](unsigned n) { return offset_of(sreg(n)); };
+
   const uint8_t op = byte();
   const cost::Costs costs = cost::profile.by_opcode[op];
   d = Decoded{};
   d.cycles = costs.reg;
-  d.seg = uint8_t(override_seg < 0 ? seg_ds : override_seg);
+  d.seg = seg_reg(override_seg < 0 ? seg_ds : unsigned(override_seg));
 
   // ModRM: the reg field, and either the register or the addressing form with its
-  // displacement and default segment. Returns whether the operand is in memory.
+  // displacement and default segment. `field` and `mode` are what it found; `operands` then
+  // turns the register numbers into offsets for the operand width.
+  unsigned field = 0, rm = 0, mode = F::in_register;
   const auto modrm = [&] {
     const uint8_t m = byte();
-    d.reg = (m >> 3) & 7;
-    d.rm = m & 7;
+    field = (m >> 3) & 7;
+    rm = m & 7;
     const unsigned mod = m >> 6;
-    if (mod == 3) return false;
+    if (mod == 3) return;
     d.cycles = costs.mem;
-    if (mod == 0 && d.rm == 6) {
-      d.rm = 8;
+    if (mod == 0 && rm == 6) {
+      mode = F::at_address;
       d.disp = word();
-    } else {
-      const bool bp_based = d.rm == 2 || d.rm == 3 || d.rm == 6;
-      if (override_seg < 0 && bp_based) d.seg = seg_ss;
-      if (mod == 1) d.disp = uint16_t(int8_t(byte()));
-      if (mod == 2) d.disp = word();
+      return;
     }
-    return true;
+    mode = F::at_registers;
+    d.rm = uint8_t(rm);
+    const bool bp_based = rm == 2 || rm == 3 || rm == 6;
+    if (override_seg < 0 && bp_based) d.seg = seg_reg(seg_ss);
+    if (mod == 1) d.disp = uint16_t(int8_t(byte()));
+    if (mod == 2) d.disp = word();
+  };
+  const auto operands = [&](bool is_word) {
+    d.reg = is_word ? word_reg(field) : byte_reg(field);
+    if (mode == F::in_register) d.rm = is_word ? word_reg(rm) : byte_reg(rm);
   };
   const auto imm = [&](bool is_word) { d.imm = is_word ? word() : byte(); };
-  const auto pick = [](bool mem, Handler reg_form, Handler mem_form) {
-    return mem ? mem_form : reg_form;
+  // One handler of three, by the operand's mode.
+  const auto by_mode = [&](Handler in_register, Handler at_address, Handler at_registers) {
+    return mode == F::in_register ? in_register : mode == F::at_address ? at_address : at_registers;
   };
-  using F = Fast;
-  // By the low two opcode bits (r/m8,r8  r/m16,r16  r8,r/m8  r16,r/m16) and register or memory.
-  static constexpr std::array<F::Table, 8> alu_rm_forms = {
-      F::alu_rm_table<uint8_t, false, false>(F::AluOps{}),
-      F::alu_rm_table<uint8_t, false, true>(F::AluOps{}),
-      F::alu_rm_table<uint16_t, false, false>(F::AluOps{}),
-      F::alu_rm_table<uint16_t, false, true>(F::AluOps{}),
-      F::alu_rm_table<uint8_t, true, false>(F::AluOps{}),
-      F::alu_rm_table<uint8_t, true, true>(F::AluOps{}),
-      F::alu_rm_table<uint16_t, true, false>(F::AluOps{}),
-      F::alu_rm_table<uint16_t, true, true>(F::AluOps{})};
-  // Byte and word, register and memory.
-  static constexpr std::array<F::Table, 4> alu_imm_forms = {
-      F::alu_imm_table<uint8_t, false>(F::AluOps{}), F::alu_imm_table<uint8_t, true>(F::AluOps{}),
-      F::alu_imm_table<uint16_t, false>(F::AluOps{}),
-      F::alu_imm_table<uint16_t, true>(F::AluOps{})};
+#define TUMKA_BY_MODE(handler, ...)                                       \
+  by_mode(&F::op<&F::handler<__VA_ARGS__ __VA_OPT__(, ) F::in_register>>, \
+          &F::op<&F::handler<__VA_ARGS__ __VA_OPT__(, ) F::at_address>>,  \
+          &F::op<&F::handler<__VA_ARGS__ __VA_OPT__(, ) F::at_registers>>)
+
+  // By the low two opcode bits (r/m8,r8  r/m16,r16  r8,r/m8  r16,r/m16) and the mode.
+  static constexpr std::array<F::Table, 12> alu_rm_forms = {
+      F::alu_rm_table<uint8_t, false, F::in_register>(F::AluOps{}),
+      F::alu_rm_table<uint8_t, false, F::at_address>(F::AluOps{}),
+      F::alu_rm_table<uint8_t, false, F::at_registers>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, false, F::in_register>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, false, F::at_address>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, false, F::at_registers>(F::AluOps{}),
+      F::alu_rm_table<uint8_t, true, F::in_register>(F::AluOps{}),
+      F::alu_rm_table<uint8_t, true, F::at_address>(F::AluOps{}),
+      F::alu_rm_table<uint8_t, true, F::at_registers>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, true, F::in_register>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, true, F::at_address>(F::AluOps{}),
+      F::alu_rm_table<uint16_t, true, F::at_registers>(F::AluOps{})};
+  // Byte and word, by the mode.
+  static constexpr std::array<F::Table, 6> alu_imm_forms = {
+      F::alu_imm_table<uint8_t, F::in_register>(F::AluOps{}),
+      F::alu_imm_table<uint8_t, F::at_address>(F::AluOps{}),
+      F::alu_imm_table<uint8_t, F::at_registers>(F::AluOps{}),
+      F::alu_imm_table<uint16_t, F::in_register>(F::AluOps{}),
+      F::alu_imm_table<uint16_t, F::at_address>(F::AluOps{}),
+      F::alu_imm_table<uint16_t, F::at_registers>(F::AluOps{})};
 
   Handler h = nullptr;
   if (op < 0x40 && (op & 7) < 4) {
-    const bool mem = modrm();
-    h = alu_rm_forms[(op & 3) * 2 + mem][op >> 3];
+    modrm();
+    operands(op & 1);
+    h = alu_rm_forms[(op & 3) * 3 + mode][op >> 3];
   } else if (op < 0x40 && (op & 7) < 6) {
-    d.rm = 0;
+    d.rm = word_reg(0);  // AL and AX alike
     imm(op & 1);
-    h = alu_imm_forms[(op & 1) * 2][op >> 3];
+    h = alu_imm_forms[(op & 1) * 3][op >> 3];
   } else if (op >= 0x80 && op <= 0x83) {
-    const bool mem = modrm();
+    modrm();
+    operands(op & 1);
     if (op == 0x83) {
       d.imm = uint16_t(int8_t(byte()));
     } else {
       imm(op == 0x81);
     }
-    h = alu_imm_forms[(op & 1) * 2 + mem][d.reg];
+    h = alu_imm_forms[(op & 1) * 3 + mode][field];
   } else if (op >= 0x40 && op <= 0x4F) {
-    d.rm = op & 7;
-    h = op < 0x48 ? &F::op<&F::inc_dec<uint16_t, false, false>>
-                  : &F::op<&F::inc_dec<uint16_t, true, false>>;
+    d.rm = word_reg(op & 7);
+    h = op < 0x48 ? &F::op<&F::inc_dec<uint16_t, false, F::in_register>>
+                  : &F::op<&F::inc_dec<uint16_t, true, F::in_register>>;
   } else if (op >= 0x50 && op <= 0x57) {
-    d.rm = op & 7;
+    d.rm = word_reg(op & 7);
     h = &F::op<&F::push_reg>;
   } else if (op >= 0x58 && op <= 0x5F) {
-    d.rm = op & 7;
+    d.rm = word_reg(op & 7);
     h = &F::op<&F::pop_reg>;
   } else if (op >= 0x70 && op <= 0x7F) {
     d.reg = op & 0x0F;
     d.disp = uint16_t(int8_t(byte()));
     h = &F::op<&F::jcc>;
   } else if (op >= 0x88 && op <= 0x8B) {
-    const bool mem = modrm();
+    modrm();
+    operands(op & 1);
     switch (op & 3) {
       case 0:
-        h = pick(mem, &F::op<&F::mov_rm<uint8_t, false, false>>,
-                 &F::op<&F::mov_rm<uint8_t, false, true>>);
+        h = TUMKA_BY_MODE(mov_rm, uint8_t, false);
         break;
       case 1:
-        h = pick(mem, &F::op<&F::mov_rm<uint16_t, false, false>>,
-                 &F::op<&F::mov_rm<uint16_t, false, true>>);
+        h = TUMKA_BY_MODE(mov_rm, uint16_t, false);
         break;
       case 2:
-        h = pick(mem, &F::op<&F::mov_rm<uint8_t, true, false>>,
-                 &F::op<&F::mov_rm<uint8_t, true, true>>);
+        h = TUMKA_BY_MODE(mov_rm, uint8_t, true);
         break;
       default:
-        h = pick(mem, &F::op<&F::mov_rm<uint16_t, true, false>>,
-                 &F::op<&F::mov_rm<uint16_t, true, true>>);
+        h = TUMKA_BY_MODE(mov_rm, uint16_t, true);
         break;
     }
   } else if (op == 0x8C || op == 0x8E) {
-    const bool mem = modrm();
-    if (d.reg <= seg_ds && !(op == 0x8E && d.reg == seg_cs)) {
-      h = op == 0x8C ? pick(mem, &F::op<&F::mov_from_sreg<false>>, &F::op<&F::mov_from_sreg<true>>)
-                     : pick(mem, &F::op<&F::mov_to_sreg<false>>, &F::op<&F::mov_to_sreg<true>>);
+    modrm();
+    operands(true);
+    if (field <= seg_ds && !(op == 0x8E && field == seg_cs)) {
+      d.reg = seg_reg(field);
+      h = op == 0x8C ? TUMKA_BY_MODE(mov_from_sreg) : TUMKA_BY_MODE(mov_to_sreg);
     }
   } else if (op >= 0xA0 && op <= 0xA3) {
     d.disp = word();
@@ -151,19 +182,28 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
   } else if (op == 0xAC || op == 0xAD) {
     h = op & 1 ? &F::op<&F::lods<uint16_t>> : &F::op<&F::lods<uint8_t>>;
   } else if (op >= 0xB0 && op <= 0xBF) {
-    d.rm = op & 7;
-    imm(op >= 0xB8);
-    h = op >= 0xB8 ? &F::op<&F::mov_imm<uint16_t, false>> : &F::op<&F::mov_imm<uint8_t, false>>;
+    const bool is_word = op >= 0xB8;
+    d.rm = is_word ? word_reg(op & 7) : byte_reg(op & 7);
+    imm(is_word);
+    h = is_word ? &F::op<&F::mov_imm<uint16_t, F::in_register>>
+                : &F::op<&F::mov_imm<uint8_t, F::in_register>>;
   } else if (op == 0xC6 || op == 0xC7) {
-    const bool mem = modrm();
+    modrm();
+    operands(op == 0xC7);
     imm(op == 0xC7);
-    if (d.reg == 0) {
-      h = op == 0xC7
-              ? pick(mem, &F::op<&F::mov_imm<uint16_t, false>>, &F::op<&F::mov_imm<uint16_t, true>>)
-              : pick(mem, &F::op<&F::mov_imm<uint8_t, false>>, &F::op<&F::mov_imm<uint8_t, true>>);
+    if (field == 0) {
+      h = op == 0xC7 ? TUMKA_BY_MODE(mov_imm, uint16_t) : TUMKA_BY_MODE(mov_imm, uint8_t);
     }
   } else if (op == 0xC4 || op == 0xC5) {
-    if (modrm()) h = op == 0xC4 ? &F::op<&F::load_far<true>> : &F::op<&F::load_far<false>>;
+    modrm();
+    operands(true);
+    if (mode == F::at_address) {
+      h = op == 0xC4 ? &F::op<&F::load_far<true, F::at_address>>
+                     : &F::op<&F::load_far<false, F::at_address>>;
+    } else if (mode == F::at_registers) {
+      h = op == 0xC4 ? &F::op<&F::load_far<true, F::at_registers>>
+                     : &F::op<&F::load_far<false, F::at_registers>>;
+    }
   } else if (op == 0xC2 || op == 0xC3 || op == 0xCA || op == 0xCB) {
     if (!(op & 1)) d.imm = word();
     h = op >= 0xCA ? &F::op<&F::ret<true>> : &F::op<&F::ret<false>>;
@@ -174,35 +214,35 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
     d.disp = op == 0xEB ? uint16_t(int8_t(byte())) : word();
     h = &F::op<&F::jmp>;
   } else if (op == 0xF6 || op == 0xF7) {
-    const bool mem = modrm();
-    if (d.reg == 4 || d.reg == 5) {
+    modrm();
+    operands(op & 1);
+    if (field == 4 || field == 5) {
       const auto& group = op == 0xF6 ? cost::profile.group_f6 : cost::profile.group_f7;
-      d.cycles = uint8_t(d.cycles + (mem ? group[d.reg].mem : group[d.reg].reg));
-      const bool is_signed = d.reg == 5;
-      const Handler forms[8] = {
-          &F::op<&F::multiply<uint8_t, false, false>>,  &F::op<&F::multiply<uint8_t, false, true>>,
-          &F::op<&F::multiply<uint8_t, true, false>>,   &F::op<&F::multiply<uint8_t, true, true>>,
-          &F::op<&F::multiply<uint16_t, false, false>>, &F::op<&F::multiply<uint16_t, false, true>>,
-          &F::op<&F::multiply<uint16_t, true, false>>,  &F::op<&F::multiply<uint16_t, true, true>>};
-      h = forms[(op & 1) * 4 + is_signed * 2 + mem];
+      d.cycles = uint8_t(d.cycles + (mode != F::in_register ? group[field].mem : group[field].reg));
+      if (op == 0xF6) {
+        h = field == 5 ? TUMKA_BY_MODE(multiply, uint8_t, true)
+                       : TUMKA_BY_MODE(multiply, uint8_t, false);
+      } else {
+        h = field == 5 ? TUMKA_BY_MODE(multiply, uint16_t, true)
+                       : TUMKA_BY_MODE(multiply, uint16_t, false);
+      }
     }
   } else if (op == 0xFE || op == 0xFF) {
-    const bool mem = modrm();
-    if (d.reg <= 1) {
+    modrm();
+    operands(op & 1);
+    if (field <= 1) {
       if (op == 0xFF) {
-        const auto& group = cost::profile.group_ff[d.reg];
-        d.cycles = uint8_t(d.cycles + (mem ? group.mem : group.reg));
+        const auto& group = cost::profile.group_ff[field];
+        d.cycles = uint8_t(d.cycles + (mode != F::in_register ? group.mem : group.reg));
+        h = field == 1 ? TUMKA_BY_MODE(inc_dec, uint16_t, true)
+                       : TUMKA_BY_MODE(inc_dec, uint16_t, false);
+      } else {
+        h = field == 1 ? TUMKA_BY_MODE(inc_dec, uint8_t, true)
+                       : TUMKA_BY_MODE(inc_dec, uint8_t, false);
       }
-      const Handler forms[8] = {
-          &F::op<&F::inc_dec<uint8_t, false, false>>,  &F::op<&F::inc_dec<uint8_t, false, true>>,
-          &F::op<&F::inc_dec<uint8_t, true, false>>,   &F::op<&F::inc_dec<uint8_t, true, true>>,
-          &F::op<&F::inc_dec<uint16_t, false, false>>, &F::op<&F::inc_dec<uint16_t, false, true>>,
-          &F::op<&F::inc_dec<uint16_t, true, false>>,  &F::op<&F::inc_dec<uint16_t, true, true>>};
-      h = forms[(op & 1) * 4 + d.reg * 2 + mem];
     }
   }
-  // The string forms read their source segment from `seg`; nothing else here takes a prefix
-  // other than on a memory operand, where it is already resolved.
+#undef TUMKA_BY_MODE
   d.run = h ? h : &generic;
   d.length = uint8_t(at);
   mem_.mark_code(linear);

@@ -2,6 +2,7 @@
 // The handlers of cached instructions: the forms the show's loops run most, each with its
 // operands resolved when it was decoded. Each does what the generic path does for the same
 // bytes, charges the same cycles and counts one instruction.
+#include <cstddef>
 #include <utility>
 
 #include "pc/cpu/alu.h"
@@ -12,14 +13,29 @@
 namespace pc {
 
 struct Cpu::Fast {
+  // Where an operand is: a register, memory at a plain 16-bit address, or memory at registers
+  // plus a displacement.
+  enum Mode : unsigned { in_register, at_address, at_registers };
+
+  // Registers by their byte offset in Regs, as the decoder resolved them.
+  template <class T>
+  [[gnu::always_inline]] static T& at(Cpu& c, uint8_t offset) {
+    return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&c.regs) + offset);
+  }
+
   // A memory operand: the segment base and the offset of the decoded addressing form.
   struct Ea {
     uint32_t base;
     uint16_t offset;
   };
+  template <unsigned M>
   [[gnu::always_inline]] static Ea ea(Cpu& c, const Decoded& d) {
-    return {uint32_t(c.sreg(d.seg)) << 4,
-            uint16_t(d.disp + *c.ea_first_[d.rm] + *c.ea_second_[d.rm])};
+    const uint32_t base = uint32_t(at<uint16_t>(c, d.seg)) << 4;
+    if constexpr (M == at_address) {
+      return {base, d.disp};
+    } else {
+      return {base, uint16_t(d.disp + *c.ea_first_[d.rm] + *c.ea_second_[d.rm])};
+    }
   }
   template <class T>
   [[gnu::always_inline]] static T load(Cpu& c, Ea a) {
@@ -37,6 +53,23 @@ struct Cpu::Fast {
       c.write16(a.base, a.offset, v);
     }
   }
+  // The r/m operand, read and written.
+  template <class T, unsigned M>
+  [[gnu::always_inline]] static T get(Cpu& c, const Decoded& d) {
+    if constexpr (M == in_register) {
+      return at<T>(c, d.rm);
+    } else {
+      return load<T>(c, ea<M>(c, d));
+    }
+  }
+  template <class T, unsigned M>
+  [[gnu::always_inline]] static void set(Cpu& c, const Decoded& d, T v) {
+    if constexpr (M == in_register) {
+      at<T>(c, d.rm) = v;
+    } else {
+      store<T>(c, ea<M>(c, d), v);
+    }
+  }
 
   // Every handler: IP past the instruction, the body, then the clock charge as the generic path
   // makes it. The body returns the cycles on top of the entry's own.
@@ -49,12 +82,12 @@ struct Cpu::Fast {
   }
 
   // 00-3B: the eight ALU operations between a register and a register or memory operand.
-  template <unsigned AluOp, class T, bool ToReg, bool Mem>
+  template <unsigned AluOp, class T, bool ToReg, unsigned M>
   static unsigned alu_rm(Cpu& c, const Decoded& d) {
     constexpr bool store_result = AluOp != 7;
-    T& r = c.reg<T>(d.reg);
-    if constexpr (Mem) {
-      const Ea a = ea(c, d);
+    T& r = at<T>(c, d.reg);
+    if constexpr (M != in_register) {
+      const Ea a = ea<M>(c, d);
       const T m = load<T>(c, a);
       const auto res = ToReg ? alu::operate<T>(AluOp, c.regs.flags, r, m)
                              : alu::operate<T>(AluOp, c.regs.flags, m, r);
@@ -67,7 +100,7 @@ struct Cpu::Fast {
         }
       }
     } else {
-      T& m = c.reg<T>(d.rm);
+      T& m = at<T>(c, d.rm);
       const auto res = ToReg ? alu::operate<T>(AluOp, c.regs.flags, r, m)
                              : alu::operate<T>(AluOp, c.regs.flags, m, r);
       c.regs.flags = res.flags;
@@ -77,16 +110,16 @@ struct Cpu::Fast {
   }
 
   // 04/05 and the like: the accumulator with an immediate; 80-83: an operand with one.
-  template <unsigned AluOp, class T, bool Mem>
+  template <unsigned AluOp, class T, unsigned M>
   static unsigned alu_imm(Cpu& c, const Decoded& d) {
     constexpr bool store_result = AluOp != 7;
-    if constexpr (Mem) {
-      const Ea a = ea(c, d);
+    if constexpr (M != in_register) {
+      const Ea a = ea<M>(c, d);
       const auto res = alu::operate<T>(AluOp, c.regs.flags, load<T>(c, a), T(d.imm));
       c.regs.flags = res.flags;
       if constexpr (store_result) store<T>(c, a, res.value);
     } else {
-      T& m = c.reg<T>(d.rm);
+      T& m = at<T>(c, d.rm);
       const auto res = alu::operate<T>(AluOp, c.regs.flags, m, T(d.imm));
       c.regs.flags = res.flags;
       if constexpr (store_result) m = res.value;
@@ -95,40 +128,27 @@ struct Cpu::Fast {
   }
 
   // 88-8B.
-  template <class T, bool ToReg, bool Mem>
+  template <class T, bool ToReg, unsigned M>
   static unsigned mov_rm(Cpu& c, const Decoded& d) {
-    T& r = c.reg<T>(d.reg);
-    if constexpr (Mem) {
-      if constexpr (ToReg) {
-        r = load<T>(c, ea(c, d));
-      } else {
-        store<T>(c, ea(c, d), r);
-      }
+    if constexpr (ToReg) {
+      at<T>(c, d.reg) = get<T, M>(c, d);
     } else {
-      if constexpr (ToReg) {
-        r = c.reg<T>(d.rm);
-      } else {
-        c.reg<T>(d.rm) = r;
-      }
+      set<T, M>(c, d, at<T>(c, d.reg));
     }
     return 0;
   }
 
   // B0-BF, C6, C7.
-  template <class T, bool Mem>
+  template <class T, unsigned M>
   static unsigned mov_imm(Cpu& c, const Decoded& d) {
-    if constexpr (Mem) {
-      store<T>(c, ea(c, d), T(d.imm));
-    } else {
-      c.reg<T>(d.rm) = T(d.imm);
-    }
+    set<T, M>(c, d, T(d.imm));
     return 0;
   }
 
   // A0-A3.
   template <class T, bool ToAcc>
   static unsigned mov_moffs(Cpu& c, const Decoded& d) {
-    const Ea a{uint32_t(c.sreg(d.seg)) << 4, d.disp};
+    const Ea a = ea<at_address>(c, d);
     if constexpr (ToAcc) {
       c.reg<T>(0) = load<T>(c, a);
     } else {
@@ -137,57 +157,54 @@ struct Cpu::Fast {
     return 0;
   }
 
-  // 8E with ES, SS or DS; loading SS holds off interrupts for one instruction.
-  template <bool Mem>
+  // 8E with ES, SS or DS (`reg` is the segment register's offset); loading SS holds off
+  // interrupts for one instruction.
+  template <unsigned M>
   static unsigned mov_to_sreg(Cpu& c, const Decoded& d) {
-    c.sreg(d.reg) = Mem ? load<uint16_t>(c, ea(c, d)) : c.reg16(d.rm);
-    if (d.reg == seg_ss) c.interrupt_shadow_ = true;
+    at<uint16_t>(c, d.reg) = get<uint16_t, M>(c, d);
+    if (d.reg == offsetof(Regs, ss)) c.interrupt_shadow_ = true;
     return 0;
   }
   // 8C.
-  template <bool Mem>
+  template <unsigned M>
   static unsigned mov_from_sreg(Cpu& c, const Decoded& d) {
-    if constexpr (Mem) {
-      store<uint16_t>(c, ea(c, d), c.sreg(d.reg));
-    } else {
-      c.reg16(d.rm) = c.sreg(d.reg);
-    }
+    set<uint16_t, M>(c, d, at<uint16_t>(c, d.reg));
     return 0;
   }
 
   // C4 LES, C5 LDS.
-  template <bool ToEs>
+  template <bool ToEs, unsigned M>
   static unsigned load_far(Cpu& c, const Decoded& d) {
-    const Ea a = ea(c, d);
+    const Ea a = ea<M>(c, d);
     const uint16_t off = c.read16(a.base, a.offset);
     const uint16_t seg = c.read16(a.base, uint16_t(a.offset + 2));
-    c.reg16(d.reg) = off;
+    at<uint16_t>(c, d.reg) = off;
     (ToEs ? c.regs.es : c.regs.ds) = seg;
     return 0;
   }
 
   // 40-4F; FE and FF with INC or DEC.
-  template <class T, bool Dec, bool Mem>
+  template <class T, bool Dec, unsigned M>
   static unsigned inc_dec(Cpu& c, const Decoded& d) {
     const auto apply = [&c](T v) {
       const auto r = Dec ? alu::dec<T>(c.regs.flags, v) : alu::inc<T>(c.regs.flags, v);
       c.regs.flags = r.flags;
       return r.value;
     };
-    if constexpr (Mem) {
-      const Ea a = ea(c, d);
+    if constexpr (M != in_register) {
+      const Ea a = ea<M>(c, d);
       store<T>(c, a, apply(load<T>(c, a)));
     } else {
-      T& r = c.reg<T>(d.rm);
+      T& r = at<T>(c, d.rm);
       r = apply(r);
     }
     return 0;
   }
 
   // F6/F7 with MUL or IMUL.
-  template <class T, bool Signed, bool Mem>
+  template <class T, bool Signed, unsigned M>
   static unsigned multiply(Cpu& c, const Decoded& d) {
-    const T v = Mem ? load<T>(c, ea(c, d)) : c.reg<T>(d.rm);
+    const T v = get<T, M>(c, d);
     const auto p = alu::multiply<T>(c.regs.flags, c.reg<T>(0), v, Signed);
     c.regs.flags = p.flags;
     if constexpr (sizeof(T) == 1) {
@@ -200,12 +217,12 @@ struct Cpu::Fast {
 
   // 50-57, 58-5F.
   static unsigned push_reg(Cpu& c, const Decoded& d) {
-    c.push(c.reg16(d.rm));
+    c.push(at<uint16_t>(c, d.rm));
     return 0;
   }
   static unsigned pop_reg(Cpu& c, const Decoded& d) {
     const uint16_t v = c.pop();
-    c.reg16(d.rm) = v;
+    at<uint16_t>(c, d.rm) = v;
     return 0;
   }
 
@@ -243,7 +260,7 @@ struct Cpu::Fast {
   }
   template <class T>
   static unsigned movs(Cpu& c, const Decoded& d) {
-    const T v = load<T>(c, {uint32_t(c.sreg(d.seg)) << 4, c.regs.si});
+    const T v = load<T>(c, {uint32_t(at<uint16_t>(c, d.seg)) << 4, c.regs.si});
     store<T>(c, {uint32_t(c.regs.es) << 4, c.regs.di}, v);
     const uint16_t delta = string_step<T>(c);
     c.regs.si = uint16_t(c.regs.si + delta), c.regs.di = uint16_t(c.regs.di + delta);
@@ -257,22 +274,20 @@ struct Cpu::Fast {
   }
   template <class T>
   static unsigned lods(Cpu& c, const Decoded& d) {
-    c.reg<T>(0) = load<T>(c, {uint32_t(c.sreg(d.seg)) << 4, c.regs.si});
+    c.reg<T>(0) = load<T>(c, {uint32_t(at<uint16_t>(c, d.seg)) << 4, c.regs.si});
     c.regs.si = uint16_t(c.regs.si + string_step<T>(c));
     return 0;
   }
 
-  static constexpr unsigned seg_ss = 2;
-
   // The handlers of the eight ALU operations, in encoding order, for one operand form.
   using Table = std::array<Handler, 8>;
-  template <class T, bool ToReg, bool Mem, unsigned... AluOp>
+  template <class T, bool ToReg, unsigned M, unsigned... AluOp>
   static constexpr Table alu_rm_table(std::integer_sequence<unsigned, AluOp...>) {
-    return {&op<&alu_rm<AluOp, T, ToReg, Mem>>...};
+    return {&op<&alu_rm<AluOp, T, ToReg, M>>...};
   }
-  template <class T, bool Mem, unsigned... AluOp>
+  template <class T, unsigned M, unsigned... AluOp>
   static constexpr Table alu_imm_table(std::integer_sequence<unsigned, AluOp...>) {
-    return {&op<&alu_imm<AluOp, T, Mem>>...};
+    return {&op<&alu_imm<AluOp, T, M>>...};
   }
   using AluOps = std::make_integer_sequence<unsigned, 8>;
 };
