@@ -11,14 +11,14 @@ namespace pc {
 static_assert(std::endian::native == std::endian::little,
               "byte registers are addressed inside the word registers");
 
-inline uint8_t Cpu::read8(uint32_t linear) const {
+[[gnu::always_inline]] inline uint8_t Cpu::read8(uint32_t linear) const {
   linear &= Memory::size - 1;
   if (Memory::in_video_window(linear)) [[unlikely]]
     return mem_.read8(linear);
   return ram_[linear];
 }
 
-inline void Cpu::write8(uint32_t linear, uint8_t value) {
+[[gnu::always_inline]] inline void Cpu::write8(uint32_t linear, uint8_t value) {
   linear &= Memory::size - 1;
   if (Memory::in_video_window(linear)) [[unlikely]]
     return mem_.write8(linear, value);
@@ -31,7 +31,7 @@ inline void Cpu::write8(uint32_t linear, uint8_t value) {
 constexpr uint32_t plain_ram_end = 0xA0000;
 
 // A word at offset FFFFh takes its second byte from offset 0 of the same segment.
-inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) {
+[[gnu::always_inline]] inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) {
   const uint32_t linear = base + offset;
   if (offset == 0xFFFF) [[unlikely]]
     return uint16_t(read8(linear) | read8(wrap_to_segment_start(base)) << 8);
@@ -43,7 +43,7 @@ inline uint16_t Cpu::read16(uint32_t base, uint16_t offset) {
   return uint16_t(read8(linear) | read8(linear + 1) << 8);
 }
 
-inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
+[[gnu::always_inline]] inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
   const uint32_t linear = base + offset;
   if (offset != 0xFFFF && linear + 1 < plain_ram_end) [[likely]] {
     std::memcpy(ram_ + linear, &value, 2);
