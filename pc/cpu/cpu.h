@@ -1,15 +1,17 @@
 #pragma once
 // The real-mode x86 interpreter (8086/80186 subset the show's machine code needs).
-// Every instruction byte is fetched from emulated memory as it executes, so code that was just
-// written or patched runs as written. Each instruction charges its cost to the clock; at
-// instruction boundaries the CPU lets the machine run due events and take interrupts.
+// Instructions run as their bytes in emulated memory are when they execute, so code that was
+// just written or patched runs as written: decoded instructions are cached by linear address
+// and forgotten when a byte they came from is written. Each instruction charges its cost to the
+// clock; at instruction boundaries the CPU lets the machine run due events and take interrupts.
 //
 // The implementation is split by concern: cpu.cpp (entries, boundary, errors, native bridge),
-// execute.cpp (run loop, prefixes, the opcode table), bus.h (memory, stack and fetch fast paths),
-// modrm.h and operands.h (operand decoding), alu.h/alu.cpp (arithmetic and flags), and the
-// instruction families alu_ops.h, string_ops.h, control_ops.h (jumps, calls, interrupts) and
-// data_ops.h (moves, stack, ports, flag instructions), all inline in execute.cpp; cost.h holds
-// the cycle counts.
+// execute.cpp (run loop, prefixes, the opcode table), decode_cache.cpp and decoded_ops.h (the
+// instruction cache and the handlers of cached instructions), bus.h (memory, stack and fetch
+// fast paths), modrm.h and operands.h (operand decoding), alu.h/alu.cpp (arithmetic and flags),
+// and the instruction families alu_ops.h, string_ops.h, control_ops.h (jumps, calls,
+// interrupts) and data_ops.h (moves, stack, ports, flag instructions), all inline in
+// execute.cpp; cost.h holds the cycle counts.
 #include <array>
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,7 @@
-// The run loop: prefixes, then the opcode table, which names the family of every first byte,
-// and the dispatch to the family's handler. The handlers are inline, so the dispatch is one
-// jump and the common instructions run without a call.
+// The run loop, which runs each instruction through its cache entry, and the generic path:
+// prefixes, then the opcode table, which names the family of every first byte, and the
+// dispatch to the family's handler. The generic handlers are inline, so that dispatch is one
+// jump.
 #include "pc/cpu/alu_ops.h"
 #include "pc/cpu/control_ops.h"
 #include "pc/cpu/cost.h"
