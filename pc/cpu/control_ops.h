@@ -170,7 +170,7 @@ inline void Cpu::op_group_ff(uint8_t op) {
 inline void Cpu::op_trap(uint8_t) {
   const uint16_t number = fetch16();
   if (number == 0) {
-    stop_ = true;
+    attention_.stop = true;
     return;
   }
   if (number >= natives_.size()) fail("trap to an unknown native function");

@@ -65,12 +65,12 @@ void Cpu::interrupt(uint8_t vector) {
 }
 
 void Cpu::at_boundary() {
-  if (interrupt_shadow_) {
-    interrupt_shadow_ = false;
-    poll_ = true;
+  if (attention_.interrupt_shadow) {
+    attention_.interrupt_shadow = false;
+    attention_.poll = true;
     return;
   }
-  poll_ = false;
+  attention_.poll = false;
   if (boundary_hook_) boundary_hook_();
 }
 

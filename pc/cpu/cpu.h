@@ -68,7 +68,7 @@ class Cpu : private CodeWatch {
   // Called at an instruction boundary whenever the clock has an event due or poll_interrupts()
   // was asked for; the machine runs its events there and may call take_interrupt().
   void set_boundary_hook(std::function<void()> hook) { boundary_hook_ = std::move(hook); }
-  void poll_interrupts() { poll_ = true; }
+  void poll_interrupts() { attention_.poll = true; }
 
   // Native bridge: writes a stub (trap opcode, function number, then RETF or IRET) into the
   // BIOS ROM area and returns its far address. Executing the stub calls `fn`.
@@ -220,9 +220,14 @@ class Cpu : private CodeWatch {
   std::array<const uint16_t*, 9> ea_first_{}, ea_second_{};
   std::function<void()> boundary_hook_;
   std::deque<Native> natives_;  // stable while a native adds another
-  bool poll_ = false;
-  bool interrupt_shadow_ = false;  // STI / MOV SS: look at interrupts after the next instruction
-  bool stop_ = false;              // the exit stub ran: end the innermost run()
+  // What the run loop must look at before the next instruction, tested as one word.
+  struct Attention {
+    bool poll = false;
+    bool interrupt_shadow = false;  // STI / MOV SS: look at interrupts after the next instruction
+    bool stop = false;              // the exit stub ran: end the innermost run()
+    bool unused = false;
+  };
+  Attention attention_;
   int depth_ = 0;
   uint64_t executed_ = 0;
   uint64_t segment_wraps_ = 0;

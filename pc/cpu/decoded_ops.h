@@ -162,7 +162,7 @@ struct Cpu::Fast {
   template <unsigned M>
   static unsigned mov_to_sreg(Cpu& c, const Decoded& d) {
     at<uint16_t>(c, d.reg) = get<uint16_t, M>(c, d);
-    if (d.reg == offsetof(Regs, ss)) c.interrupt_shadow_ = true;
+    if (d.reg == offsetof(Regs, ss)) c.attention_.interrupt_shadow = true;
     return 0;
   }
   // 8C.

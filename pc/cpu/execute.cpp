@@ -2,6 +2,8 @@
 // prefixes, then the opcode table, which names the family of every first byte, and the
 // dispatch to the family's handler. The generic handlers are inline, so that dispatch is one
 // jump.
+#include <bit>
+
 #include "pc/cpu/alu_ops.h"
 #include "pc/cpu/control_ops.h"
 #include "pc/cpu/cost.h"
@@ -147,9 +149,11 @@ void Cpu::run() {
     explicit Level(int& d) : depth(d) { ++depth; }
     ~Level() { --depth; }
   } level(depth_);
-  while (!stop_) {
-    if (poll_ || interrupt_shadow_ || clock_.event_due()) [[unlikely]]
+  for (;;) {
+    if (std::bit_cast<uint32_t>(attention_) != 0 || clock_.event_due()) [[unlikely]] {
+      if (attention_.stop) break;
       at_boundary();
+    }
     const uint16_t ip = regs.ip;
     const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;
     if (ip <= 0x10000 - max_cached_length && linear + max_cached_length <= plain_ram_end)
@@ -160,7 +164,7 @@ void Cpu::run() {
       generic(*this, Decoded{});
     }
   }
-  stop_ = false;
+  attention_.stop = false;
 }
 
 inline void Cpu::step() {
