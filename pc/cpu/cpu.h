@@ -116,6 +116,9 @@ class Cpu : private CodeWatch {
     uint8_t seg = 0;  // segment register number of a memory operand
     uint16_t disp = 0;
     uint16_t imm = 0;
+    // The next instruction follows in the same page and this one does not branch: its
+    // handler may go on to the next entry itself.
+    bool chains = false;
   };
   static constexpr unsigned cache_page_size = 1u << Memory::code_page_bits;
   using CachePage = std::array<Decoded, cache_page_size>;

@@ -245,6 +245,13 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
 #undef TUMKA_BY_MODE
   d.run = h ? h : &generic;
   d.length = uint8_t(at);
+  // Branches, returns and the generic path leave the next instruction to the run loop; the
+  // last page below the video window too, whose last entries are not cached.
+  const bool branches = (op >= 0x70 && op <= 0x7F) || op == 0xE2 || op == 0xE9 || op == 0xEB ||
+                        op == 0xC2 || op == 0xC3 || op == 0xCA || op == 0xCB;
+  const uint32_t in_page = linear & (cache_page_size - 1);
+  d.chains = h && !branches && in_page + at < cache_page_size &&
+             (linear >> Memory::code_page_bits) != (plain_ram_end >> Memory::code_page_bits) - 1;
   mem_.mark_code(linear);
   mem_.mark_code(linear + at - 1);
 }

@@ -2,6 +2,7 @@
 // The handlers of cached instructions: the forms the show's loops run most, each with its
 // operands resolved when it was decoded. Each does what the generic path does for the same
 // bytes, charges the same cycles and counts one instruction.
+#include <bit>
 #include <cstddef>
 #include <utility>
 
@@ -72,13 +73,20 @@ struct Cpu::Fast {
   }
 
   // Every handler: IP past the instruction, the body, then the clock charge as the generic path
-  // makes it. The body returns the cycles on top of the entry's own.
+  // makes it. The body returns the cycles on top of the entry's own. Then, where the run loop
+  // would find nothing to do at the boundary, straight-line code goes on to the next entry of
+  // the page without the loop's lookup: a tail call, at most one page of entries deep.
   template <unsigned (*Body)(Cpu&, const Decoded&)>
   static void op(Cpu& c, const Decoded& d) {
     c.regs.ip = uint16_t(c.regs.ip + d.length);
     const unsigned extra = Body(c, d);
     c.clock_.advance(Nanos(d.cycles + extra) * cost::ns_per_cycle);
     ++c.executed_;
+    if (d.chains && std::bit_cast<uint32_t>(c.attention_) == 0 && !c.clock_.event_due() &&
+        c.regs.ip <= 0x10000 - max_cached_length) {
+      const Decoded& next = (&d)[d.length];
+      if (next.run) return next.run(c, next);
+    }
   }
 
   // 00-3B: the eight ALU operations between a register and a register or memory operand.

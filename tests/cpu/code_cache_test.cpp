@@ -136,5 +136,36 @@ TEST(CpuCodeCache, SameCodeThroughAnotherSegment) {
   EXPECT_EQ(rig.cpu.regs.ax, 2);
 }
 
+struct Alarm : EventSource {
+  Nanos at = never;
+  Nanos next_event() const override { return at; }
+  void on_event(Nanos) override { at = never; }
+};
+
+// Cached straight-line code goes from entry to entry without the run loop, and must still stop
+// at the first boundary where an event is due: INC AX costs 2 cycles (60 ns), so an event at
+// 300 ns is taken after the fifth.
+TEST(CpuCodeCache, EventDueInStraightLineCodeIsTakenAtItsBoundary) {
+  CpuRig rig;
+  Alarm alarm;
+  rig.clock.add_source(&alarm);
+  std::vector<uint16_t> ax_at_event;
+  rig.cpu.set_boundary_hook([&] {
+    if (rig.clock.event_due()) ax_at_event.push_back(rig.cpu.regs.ax);
+    rig.clock.run_due();
+  });
+  Bytes code(12, 0x40);  // INC AX
+  code.push_back(0xCB);
+  rig.load(code_seg, 0, code);
+  for (int run = 0; run < 2; ++run) {  // the second run is all cached entries
+    rig.cpu.regs.ax = 0;
+    alarm.at = rig.clock.now() + 300;
+    rig.clock.reschedule();
+    rig.cpu.call_far({0, code_seg});
+    EXPECT_EQ(rig.cpu.regs.ax, 12);
+  }
+  EXPECT_EQ(ax_at_event, (std::vector<uint16_t>{5, 5}));
+}
+
 }  // namespace
 }  // namespace pc::test
