@@ -33,9 +33,19 @@ inline constexpr std::array<uint8_t, 256> parity_table = [] {
 }();
 
 // SF, ZF and PF of a result (PF looks at the low byte only).
+// Written as shifts into place rather than selects: the flags are on every ALU instruction's
+// critical path.
 template <class T>
 constexpr uint16_t szp(T r) {
-  return uint16_t((r == 0 ? ZF : 0) | ((r & sign_bit<T>) ? SF : 0) | parity_table[uint8_t(r)]);
+  return uint16_t(unsigned(r == 0) << 6 | ((unsigned(r) >> (width<T> - 8)) & SF) |
+                  parity_table[uint8_t(r)]);
+}
+
+// OF from the sign bit of `sign_mix` (the operands' and result's signs combined).
+template <class T>
+constexpr uint32_t overflow_flag(uint32_t sign_mix) {
+  constexpr unsigned of_bit = 11;
+  return ((sign_mix >> (width<T> - 1)) & 1) << of_bit;
 }
 
 template <class T>
@@ -48,10 +58,8 @@ template <class T>
 constexpr Result<T> add(uint16_t flags, T a, T b, unsigned carry_in) {
   const uint32_t wide = uint32_t(a) + b + carry_in;
   const T r = T(wide);
-  uint16_t f = szp(r);
-  if (wide >> width<T>) f |= CF;
-  if ((a ^ b ^ wide) & 0x10) f |= AF;
-  if ((a ^ wide) & (b ^ wide) & sign_bit<T>) f |= OF;
+  const uint32_t f = szp(r) | ((wide >> width<T>)&CF) | ((a ^ b ^ wide) & AF) |
+                     overflow_flag<T>((a ^ wide) & (b ^ wide));
   return {r, uint16_t((flags & ~arith_flags) | f)};
 }
 
@@ -59,10 +67,8 @@ template <class T>
 constexpr Result<T> sub(uint16_t flags, T a, T b, unsigned borrow_in) {
   const uint32_t wide = uint32_t(a) - b - borrow_in;
   const T r = T(wide);
-  uint16_t f = szp(r);
-  if ((wide >> width<T>)&1) f |= CF;
-  if ((a ^ b ^ wide) & 0x10) f |= AF;
-  if ((a ^ b) & (a ^ wide) & sign_bit<T>) f |= OF;
+  const uint32_t f = szp(r) | ((wide >> width<T>)&CF) | ((a ^ b ^ wide) & AF) |
+                     overflow_flag<T>((a ^ b) & (a ^ wide));
   return {r, uint16_t((flags & ~arith_flags) | f)};
 }
 
