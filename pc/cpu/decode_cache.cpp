@@ -142,9 +142,9 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
     d.rm = word_reg(op & 7);
     h = &F::op<&F::pop_reg>;
   } else if (op >= 0x70 && op <= 0x7F) {
-    d.reg = op & 0x0F;
+    static constexpr auto jcc_forms = F::jcc_table(std::make_integer_sequence<unsigned, 16>{});
     d.disp = uint16_t(int8_t(byte()));
-    h = &F::op<&F::jcc>;
+    h = jcc_forms[op & 0x0F];
   } else if (op >= 0x88 && op <= 0x8B) {
     modrm();
     operands(op & 1);

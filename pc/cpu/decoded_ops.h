@@ -234,9 +234,10 @@ struct Cpu::Fast {
     return 0;
   }
 
-  // 70-7F; EB and E9; E2 LOOP.
+  // 70-7F, one instance per condition so that each tests its own flags; EB and E9; E2 LOOP.
+  template <unsigned Cc>
   static unsigned jcc(Cpu& c, const Decoded& d) {
-    if (!c.condition(d.reg)) return 0;
+    if (!c.condition(Cc)) return 0;
     c.regs.ip = uint16_t(c.regs.ip + d.disp);
     return cost::profile.branch_taken;
   }
@@ -298,6 +299,10 @@ struct Cpu::Fast {
     return {&op<&alu_imm<AluOp, T, M>>...};
   }
   using AluOps = std::make_integer_sequence<unsigned, 8>;
+  template <unsigned... Cc>
+  static constexpr std::array<Handler, 16> jcc_table(std::integer_sequence<unsigned, Cc...>) {
+    return {&op<&jcc<Cc>>...};
+  }
 };
 
 }  // namespace pc
