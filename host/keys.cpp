@@ -78,15 +78,15 @@ std::optional<Key> parse_key_name(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<ScheduledKey> parse_key_at(const std::string& spec) {
-  const size_t colon = spec.find(':');
+std::optional<ScheduledKey> parse_key_at(const std::string& arg) {
+  const size_t colon = arg.find(':');
   if (colon == std::string::npos || colon == 0) return std::nullopt;
   uint64_t frame = 0;
   for (size_t i = 0; i < colon; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(spec[i]))) return std::nullopt;
-    frame = frame * 10 + uint64_t(spec[i] - '0');
+    if (!std::isdigit(static_cast<unsigned char>(arg[i]))) return std::nullopt;
+    frame = frame * 10 + uint64_t(arg[i] - '0');
   }
-  const auto key = parse_key_name(spec.substr(colon + 1));
+  const auto key = parse_key_name(arg.substr(colon + 1));
   if (!key) return std::nullopt;
   return ScheduledKey{frame, *key};
 }

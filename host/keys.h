@@ -25,6 +25,6 @@ struct ScheduledKey {
   Key key;
 };
 // FRAME:KEY
-std::optional<ScheduledKey> parse_key_at(const std::string& spec);
+std::optional<ScheduledKey> parse_key_at(const std::string& arg);
 
 }  // namespace host

@@ -10,11 +10,11 @@
 
 namespace {
 
-std::pair<uint64_t, std::string> parse_screenshot(const std::string& spec) {
-  const size_t colon = spec.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == spec.size())
-    throw std::invalid_argument("--screenshot wants FRAME:FILE.png, got '" + spec + "'");
-  return {std::stoull(spec.substr(0, colon)), spec.substr(colon + 1)};
+std::pair<uint64_t, std::string> parse_screenshot(const std::string& arg) {
+  const size_t colon = arg.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == arg.size())
+    throw std::invalid_argument("--screenshot wants FRAME:FILE.png, got '" + arg + "'");
+  return {std::stoull(arg.substr(0, colon)), arg.substr(colon + 1)};
 }
 
 void add_show_options(CLI::App& app, host::RunOptions& run, std::string& keys,
@@ -57,12 +57,12 @@ int main(int argc, char** argv) {
 
   try {
     run.scripted_keys = host::parse_key_script(keys);
-    for (const std::string& spec : keys_at) {
-      const auto k = host::parse_key_at(spec);
-      if (!k) throw std::invalid_argument("--key-at wants FRAME:KEY, got '" + spec + "'");
+    for (const std::string& arg : keys_at) {
+      const auto k = host::parse_key_at(arg);
+      if (!k) throw std::invalid_argument("--key-at wants FRAME:KEY, got '" + arg + "'");
       run.keys_at.push_back(*k);
     }
-    for (const std::string& spec : shots) run.screenshots.insert(parse_screenshot(spec));
+    for (const std::string& arg : shots) run.screenshots.insert(parse_screenshot(arg));
     return host::run_show(run);
   } catch (const pc::CpuError& e) {
     std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";

@@ -14,6 +14,7 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "tests/support/run_command.h"
 
 namespace gfx_test {
 
@@ -49,7 +50,8 @@ class DacRecorder : public pc::PortDevice {
 
 class Loader {
  public:
-  Loader() : dir_(std::filesystem::temp_directory_path() / ("tumka_gfx_" + test_id())) {
+  Loader()
+      : dir_(std::filesystem::temp_directory_path() / ("tumka_gfx_" + test_support::test_id())) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     pc::MachineConfig config;
@@ -75,13 +77,6 @@ class Loader {
   DacRecorder dac;
 
  private:
-  static std::string test_id() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : id)
-      if (c == '/') c = '_';
-    return id;
-  }
   std::filesystem::path dir_;
   std::unique_ptr<pc::Machine> machine_;
 };

@@ -7,25 +7,14 @@
 
 #include "host/cp437.h"
 #include "show/show_main.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = test_support::CommandResult;
 
 Result run(const std::string& args) {
-  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka " + args + " 2>/dev/null";
-  Result r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return test_support::run_tumka(args + " 2>/dev/null");
 }
 
 const std::string menu = host::cp437_to_utf8(std::string("\n") + show::show_menu_text);

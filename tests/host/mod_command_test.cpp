@@ -9,27 +9,16 @@
 #include <string>
 
 #include "tests/music/mod_builder.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-};
+using Result = test_support::CommandResult;
 
 Result run_mod(const std::string& args) {
-  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka mod " + args + " 2>&1";
-  Result r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  return test_support::run_tumka("mod " + args + " 2>&1");
 }
 
 class ModCommand : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "tests/support/run_command.h"
 
 namespace scenes_test {
 
@@ -27,7 +28,7 @@ class SceneRun : public pc::HostSink {
  public:
   // heap_paragraphs: a far heap of that size instead of all of conventional memory.
   explicit SceneRun(uint16_t heap_paragraphs = 0)
-      : dir_(std::filesystem::temp_directory_path() / ("tumka_scenes_" + test_id())) {
+      : dir_(std::filesystem::temp_directory_path() / ("tumka_scenes_" + test_support::test_id())) {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     pc::MachineConfig config;
@@ -77,13 +78,6 @@ class SceneRun : public pc::HostSink {
 
  private:
   void set_word(pc::FarPtr at, uint16_t value) { machine_->memory.write16(at, value); }
-  static std::string test_id() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string id = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : id)
-      if (c == '/') c = '_';
-    return id;
-  }
   std::filesystem::path dir_;
   std::unique_ptr<pc::Machine> machine_;
 };

@@ -1,7 +1,6 @@
 // The whole show, headless on the default data, from the menu to text mode: the scenes in their
 // modes for the frames their cues give, the music's clock, and a few frames' pictures.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -33,12 +34,11 @@ ShowRun run_whole_show() {
       std::filesystem::temp_directory_path() / ("tumka_whole_show_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string trace = (dir / "t.tsv").string(), wav = (dir / "t.wav").string();
-  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka --headless --keys 5Y --data " +
-                          TUMKA_SOURCE_DIR + "/assets --trace " + trace + " --wav " + wav +
-                          " </dev/null >/dev/null";
   ShowRun run;
-  const int raw = std::system(cmd.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.status = test_support::run_tumka("--headless --keys 5Y --data " +
+                                       std::string(TUMKA_SOURCE_DIR) + "/assets --trace " + trace +
+                                       " --wav " + wav + " </dev/null >/dev/null")
+                   .status;
   std::ifstream in(trace);
   std::string line;
   std::getline(in, line);  // header
