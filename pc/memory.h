@@ -68,7 +68,8 @@ class Memory {
   }
 
   // Direct RAM for the CPU's hot paths and for tests; never covers the video window. A write
-  // through it bypasses the code watch: tests fill memory this way only before code runs.
+  // through it bypasses the code watch: tests and benchmarks fill memory this way only before
+  // code runs.
   uint8_t* ram() { return ram_.data(); }
   const uint8_t* ram() const { return ram_.data(); }
 
