@@ -1,8 +1,8 @@
 #pragma once
 // A small text notation for writing one channel of a pattern, one token per row:
 //   .        nothing
-//   A-2 C#3  a note (C-1 .. B-3) with the part's instrument
-//   K S ...  a drum, looked up in the part's drum kit
+//   A-2 C#3  a note (C-1 .. B-3) with the channel's instrument
+//   K S ...  a drum, looked up in the channel's drum kit
 //   ~        go on with the vibrato (400)       >   go on with the tone portamento (300)
 //   :EPP     a suffix (or a token of its own): effect E with parameter PP, in hex
 // Example: "A-3:446 ~ ~ . C-3:C20 :A02".
