@@ -124,6 +124,11 @@ struct Ours {
     cpu.regs.sp = 0xFFFE;
     cpu.call_far({0, seg});
   }
+  void set_di(uint16_t di) { cpu.regs.di = di; }
+  void set_line(uint16_t ax, uint16_t si, uint16_t es) {
+    cpu.regs.ax = ax, cpu.regs.si = si, cpu.regs.es = es;
+  }
+  void code_written(uint16_t) {}  // our cache sees every write
 };
 
 void count_instructions(benchmark::State& state, uint64_t per_iteration) {
@@ -143,8 +148,10 @@ uint64_t line_copier_frame_instructions() {
   return 50 * (2 + 79 * 2 + 1);
 }
 
-void BM_cpu_mixer_ours(benchmark::State& state) {
-  Ours m;
+// One frame of the mixer: 300 samples of four voices.
+template <class Engine>
+void mixer_workload(benchmark::State& state) {
+  Engine m;
   m.write(code_seg, mixer_code());
   const Bytes data = mixer_data();
   for (auto _ : state) {
@@ -153,21 +160,30 @@ void BM_cpu_mixer_ours(benchmark::State& state) {
   }
   count_instructions(state, mixer_frame_instructions());
 }
-BENCHMARK(BM_cpu_mixer_ours);
 
-void BM_cpu_line_copier_ours(benchmark::State& state) {
-  Ours m;
+// One frame of a warp: the line copier written anew, then called for 50 lines.
+template <class Engine>
+void line_copier_workload(benchmark::State& state) {
+  Engine m;
   unsigned frame = 0;
   for (auto _ : state) {
     m.write(code_seg, line_copier_code(frame++));
-    m.cpu.regs.di = 0;
+    m.code_written(code_seg);
+    m.set_di(0);
     for (uint16_t line = 0; line < 50; ++line) {
-      m.cpu.regs.ax = picture_seg, m.cpu.regs.si = uint16_t(320 * 4 * line);
-      m.cpu.regs.es = screen_seg;
+      m.set_line(picture_seg, uint16_t(320 * 4 * line), screen_seg);
       m.call(code_seg);
     }
   }
   count_instructions(state, line_copier_frame_instructions());
+}
+
+void BM_cpu_mixer_ours(benchmark::State& state) {
+  mixer_workload<Ours>(state);
+}
+BENCHMARK(BM_cpu_mixer_ours);
+void BM_cpu_line_copier_ours(benchmark::State& state) {
+  line_copier_workload<Ours>(state);
 }
 BENCHMARK(BM_cpu_line_copier_ours);
 
@@ -187,6 +203,16 @@ struct Theirs {
     uc_mem_write(uc, uint64_t(seg) << 4, bytes.data(), bytes.size());
   }
   void set(int reg, uint32_t v) { uc_reg_write(uc, reg, &v); }
+  void set_di(uint16_t di) { set(UC_X86_REG_DI, di); }
+  void set_line(uint16_t ax, uint16_t si, uint16_t es) {
+    set(UC_X86_REG_AX, ax);
+    set(UC_X86_REG_SI, si);
+    set(UC_X86_REG_ES, es);
+  }
+  // unicorn keeps translated code until told that it changed.
+  void code_written(uint16_t seg) {
+    uc_ctl_remove_cache(uc, uint64_t(seg) << 4, (uint64_t(seg) << 4) + 0x200);
+  }
   // A far call from outside: the return address points at F000:0000, where the run stops.
   void call(uint16_t seg) {
     static const Bytes return_address = {0x00, 0x00, 0x00, 0xF0};
@@ -200,32 +226,11 @@ struct Theirs {
 };
 
 void BM_cpu_mixer_unicorn(benchmark::State& state) {
-  Theirs u;
-  u.write(code_seg, mixer_code());
-  const Bytes data = mixer_data();
-  for (auto _ : state) {
-    u.write(data_seg, data);
-    u.call(code_seg);
-  }
-  count_instructions(state, mixer_frame_instructions());
+  mixer_workload<Theirs>(state);
 }
 BENCHMARK(BM_cpu_mixer_unicorn);
-
 void BM_cpu_line_copier_unicorn(benchmark::State& state) {
-  Theirs u;
-  unsigned frame = 0;
-  for (auto _ : state) {
-    u.write(code_seg, line_copier_code(frame++));
-    uc_ctl_remove_cache(u.uc, uint64_t(code_seg) << 4, (uint64_t(code_seg) << 4) + 0x200);
-    u.set(UC_X86_REG_DI, 0);
-    for (uint16_t line = 0; line < 50; ++line) {
-      u.set(UC_X86_REG_AX, picture_seg);
-      u.set(UC_X86_REG_SI, uint16_t(320 * 4 * line));
-      u.set(UC_X86_REG_ES, screen_seg);
-      u.call(code_seg);
-    }
-  }
-  count_instructions(state, line_copier_frame_instructions());
+  line_copier_workload<Theirs>(state);
 }
 BENCHMARK(BM_cpu_line_copier_unicorn);
 
