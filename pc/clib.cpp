@@ -30,11 +30,6 @@ void outp(uint16_t port, uint8_t value) {
   m().ports.out(port, value);
 }
 
-uint16_t inpw(uint16_t port) {
-  m().charge(m().costs.port);
-  return m().ports.in16(port);
-}
-
 void outpw(uint16_t port, uint16_t value) {
   m().charge(m().costs.port);
   m().ports.out16(port, value);

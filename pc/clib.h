@@ -24,7 +24,6 @@ class NoMoreInput : public std::runtime_error {
 // Ports.
 uint8_t inp(uint16_t port);
 void outp(uint16_t port, uint8_t value);
-uint16_t inpw(uint16_t port);
 void outpw(uint16_t port, uint16_t value);
 // 16-bit string output of a buffer to one port (rep outsb).
 void outsb(uint16_t port, FarPtr src, uint16_t count);

@@ -31,7 +31,6 @@ class Dos {
 
   // rand() with RAND_MAX 32767: next = next * 1103515245 + 12345; (next / 65536) % 32768.
   int rand();
-  void srand(uint32_t seed) { rand_next_ = seed; }
 
   const std::filesystem::path& data_dir() const { return data_dir_; }
 

@@ -27,14 +27,4 @@ uint32_t FarHeap::free_bytes() const {
   return (uint32_t(end_ - first_) - used) * 16;
 }
 
-uint32_t FarHeap::largest_free_bytes() const {
-  uint32_t best = 0, at = first_;
-  for (const auto& [base, count] : used_) {
-    best = std::max(best, uint32_t(base - at));
-    at = base + count;
-  }
-  best = std::max(best, uint32_t(end_ - at));
-  return best * 16 >= header_bytes ? best * 16 - header_bytes : 0;
-}
-
 }  // namespace pc

@@ -22,9 +22,6 @@ class FarHeap {
   void release(FarPtr block);
 
   uint32_t free_bytes() const;
-  uint32_t largest_free_bytes() const;
-  uint16_t first_seg() const { return first_; }
-  uint16_t end_seg() const { return end_; }
 
  private:
   uint16_t first_, end_;
