@@ -44,4 +44,11 @@ struct CpuRig {
   uint16_t word_at(uint16_t seg, uint16_t off) const { return memory.read16(FarPtr{off, seg}); }
 };
 
+// An event at a time the test sets, so a run of random code that loops is cut off there.
+struct Deadline : EventSource {
+  Nanos at = never;
+  Nanos next_event() const override { return at; }
+  void on_event(Nanos) override {}
+};
+
 }  // namespace pc::test

@@ -444,11 +444,6 @@ std::string hex(const Bytes& bytes) {
 }
 
 // Ends a case that ran away (a random store hit its own return address).
-struct Deadline : EventSource {
-  Nanos at = never;
-  Nanos next_event() const override { return at; }
-  void on_event(Nanos) override {}
-};
 struct Runaway {};
 
 TEST(CpuDifferential, RandomSequencesMatchUnicorn) {

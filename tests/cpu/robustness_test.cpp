@@ -9,11 +9,6 @@
 namespace pc::test {
 namespace {
 
-struct Deadline : EventSource {
-  Nanos at = never;
-  Nanos next_event() const override { return at; }
-  void on_event(Nanos) override {}
-};
 struct OutOfTime {};
 
 TEST(CpuRobustness, RandomBytesEndCleanly) {
