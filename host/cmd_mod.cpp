@@ -14,6 +14,7 @@
 
 #include "common/data_segment.h"
 #include "host/cp437.h"
+#include "host/exit_status.h"
 #include "host/wav_writer.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
@@ -187,11 +188,12 @@ void add_mod_command(CLI::App& app) {
       ->capture_default_str();
   mod->add_flag("--no-audio", options->no_audio, "Mix without playing");
   mod->callback([options] {
-    int status = 2;
+    int status = exit_status::usage;
     try {
       status = play_module(*options);
     } catch (const pc::CpuError& e) {
       std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
+      status = exit_status::machine_fault;
     } catch (const std::exception& e) {
       std::cerr << "tumka: " << e.what() << "\n";
     }

@@ -4,6 +4,7 @@
 
 #include "host/cmd_picture.h"
 #include "host/cmd_mod.h"
+#include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"
 #include "pc/cpu/cpu.h"
@@ -66,9 +67,9 @@ int main(int argc, char** argv) {
     return host::run_show(run);
   } catch (const pc::CpuError& e) {
     std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
-    return 2;
+    return host::exit_status::machine_fault;
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
-    return 2;
+    return host::exit_status::usage;
   }
 }

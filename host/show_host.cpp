@@ -8,6 +8,7 @@
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
+#include "host/exit_status.h"
 #include "pc/clib.h"
 #include "show/show_main.h"
 
@@ -172,15 +173,15 @@ int run_show(const RunOptions& options) {
   } catch (const pc::ProgramExit& e) {
     return e.status;
   } catch (const FrameLimitReached&) {
-    return 0;
+    return exit_status::ok;
   } catch (const WindowClosed&) {
-    return 0;
+    return exit_status::ok;
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";
-    return 3;
+    return exit_status::no_more_keys;
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
-    return 4;
+    return exit_status::frame_signal_lost;
   }
 }
 

@@ -83,6 +83,11 @@ class Cpu : private CodeWatch {
   // At an instruction boundary while running: push FLAGS, CS, IP and go on in the handler.
   void take_interrupt(uint8_t vector);
 
+  // Off, every instruction takes the generic path, decoded from memory as it runs: the reference
+  // the instruction cache is compared with. On by default.
+  void set_decode_cache(bool on) { decode_cache_on_ = on; }
+  bool decode_cache() const { return decode_cache_on_; }
+
   bool running() const { return depth_ > 0; }
   bool interrupts_enabled() const { return regs.flags & IF; }
   uint64_t instructions_executed() const { return executed_; }
@@ -232,6 +237,7 @@ class Cpu : private CodeWatch {
   };
   Attention attention_;
   int depth_ = 0;
+  bool decode_cache_on_ = true;
   uint64_t executed_ = 0;
   uint64_t segment_wraps_ = 0;
 

@@ -156,8 +156,8 @@ void Cpu::run() {
     }
     const uint16_t ip = regs.ip;
     const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;
-    if (ip <= 0x10000 - max_cached_length && linear + max_cached_length <= plain_ram_end)
-        [[likely]] {
+    if (decode_cache_on_ && ip <= 0x10000 - max_cached_length &&
+        linear + max_cached_length <= plain_ram_end) [[likely]] {
       Decoded& d = cached(linear);
       d.run(*this, d);
     } else {
