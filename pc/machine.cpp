@@ -18,6 +18,7 @@ Machine::Machine(const MachineConfig& config)
       dos(config.data_dir),
       costs(config.costs) {
   wire();
+  cpu.set_engine(config.engine, &engine_refused_);
   current_machine = this;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
@@ -33,6 +34,8 @@ struct MachineConfig {
   uint16_t heap_first_seg = memory_map::heap_first_seg;
   uint16_t heap_end_seg = memory_map::heap_end_seg;
   AccessCosts costs;
+  // Where the translator cannot run, the interpreter does (Machine::engine_refused says why).
+  CpuEngine engine = Cpu::default_engine();
 };
 
 class Machine {
@@ -59,6 +62,9 @@ class Machine {
   Dos dos;
   AccessCosts costs;
 
+  // Why the translator was asked for and is not running, or empty.
+  const std::string& engine_refused() const { return engine_refused_; }
+
   void set_host(HostSink* host) { host_ = host ? host : &no_host_; }
   HostSink& host() { return *host_; }
 
@@ -80,6 +86,7 @@ class Machine {
   void at_instruction_boundary();
   void wire();
 
+  std::string engine_refused_;
   HostSink no_host_;
   HostSink* host_ = &no_host_;
   bool irq_check_ = false;

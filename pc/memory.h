@@ -2,6 +2,7 @@
 // The real-mode address space: 1 MiB of RAM with the 64 KiB VGA window at A0000h routed to the
 // video device. These accessors cost no virtual time; callers that stand for a program's memory
 // accesses charge the clock themselves (the CPU per instruction, the C library per access).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -10,12 +11,23 @@
 
 namespace pc {
 
+// Where a byte written to the video window lands, when that is a plain store: at `offset` in
+// each plane that is not null or, `interleaved`, only in plane offset & 3 at offset & FFFCh.
+// The device keeps it current as its registers change, so translated code can store there
+// without a call.
+struct VideoStores {
+  std::array<uint8_t*, 4> plane{};
+  bool interleaved = false;
+};
+
 // The device behind A000:0000-FFFF.
 class VideoWindow {
  public:
   virtual ~VideoWindow() = default;
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
+  // Null when a write is more than such stores.
+  virtual const VideoStores* stores() const { return nullptr; }
 };
 
 // Told of every write to a RAM page that holds decoded code (the CPU's instruction cache), so
@@ -32,11 +44,18 @@ class Memory {
   static constexpr unsigned code_page_bits = 8;
   static constexpr uint32_t code_pages = size >> code_page_bits;
 
-  Memory() : ram_(size, 0) {}
+  // RAM and, right after it, one flag per page of RAM that holds decoded or translated code:
+  // translated code reaches both from one base register.
+  Memory() : ram_(size + code_pages, 0) {}
 
   void map_video(VideoWindow* window) { video_ = window; }
 
-  static constexpr bool in_video_window(uint32_t linear) { return (linear & 0xF0000u) == 0xA0000u; }
+  static constexpr uint32_t video_base = 0xA0000;
+  static constexpr bool in_video_window(uint32_t linear) {
+    return (linear & 0xF0000u) == video_base;
+  }
+  // How writes to the window land, when they are plain stores; null without a device.
+  const VideoStores* video_stores() const { return video_ ? video_->stores() : nullptr; }
 
   uint8_t read8(uint32_t linear) const {
     linear &= size - 1;
@@ -46,9 +65,13 @@ class Memory {
   void write8(uint32_t linear, uint8_t value) {
     linear &= size - 1;
     if (in_video_window(linear) && video_) return video_->write(uint16_t(linear), value);
+    // Rewriting code with the bytes it already has (a generated routine made again) changes
+    // nothing the watcher has decoded.
+    if (code_marks()[linear >> code_page_bits] && ram_[linear] != value) [[unlikely]] {
+      ram_[linear] = value;
+      return watch_->code_written(linear);
+    }
     ram_[linear] = value;
-    if (holds_code_[linear >> code_page_bits]) [[unlikely]]
-      watch_->code_written(linear);
   }
   // Little-endian words; the two bytes may straddle the 1 MiB wrap.
   uint16_t read16(uint32_t linear) const { return read8(linear) | (read8(linear + 1) << 8); }
@@ -77,17 +100,19 @@ class Memory {
   // setting another (or none) forgets the marks.
   void watch_code(CodeWatch* watch) {
     watch_ = watch;
-    holds_code_.fill(0);
+    std::fill_n(code_marks(), code_pages, 0);
   }
-  void mark_code(uint32_t linear) { holds_code_[(linear & (size - 1)) >> code_page_bits] = 1; }
-  // One flag per page, for the CPU's own write path.
-  const uint8_t* code_page_flags() const { return holds_code_.data(); }
+  void mark_code(uint32_t linear) { code_marks()[(linear & (size - 1)) >> code_page_bits] = 1; }
+  // One flag per page, for the CPU's own write path; they follow RAM at ram() + size.
+  const uint8_t* code_page_flags() const { return ram_.data() + size; }
 
  private:
+  uint8_t* code_marks() { return ram_.data() + size; }
+  const uint8_t* code_marks() const { return ram_.data() + size; }
+
   std::vector<uint8_t> ram_;
   VideoWindow* video_ = nullptr;
   CodeWatch* watch_ = nullptr;
-  std::array<uint8_t, code_pages> holds_code_{};
 };
 
 }  // namespace pc

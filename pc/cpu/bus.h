@@ -22,9 +22,12 @@ static_assert(std::endian::native == std::endian::little,
   linear &= Memory::size - 1;
   if (Memory::in_video_window(linear)) [[unlikely]]
     return mem_.write8(linear, value);
+  if (code_pages_[linear >> Memory::code_page_bits]) [[unlikely]] {
+    if (ram_[linear] == value) return;  // the code there stays as it was decoded
+    ram_[linear] = value;
+    return forget_code(linear, 1);
+  }
   ram_[linear] = value;
-  if (code_pages_[linear >> Memory::code_page_bits]) [[unlikely]]
-    forget_code(linear, 1);
 }
 
 // Conventional memory below the video window: most words are there and need no other check.
@@ -46,10 +49,13 @@ constexpr uint32_t plain_ram_end = 0xA0000;
 [[gnu::always_inline]] inline void Cpu::write16(uint32_t base, uint16_t offset, uint16_t value) {
   const uint32_t linear = base + offset;
   if (offset != 0xFFFF && linear + 1 < plain_ram_end) [[likely]] {
-    std::memcpy(ram_ + linear, &value, 2);
     if (code_pages_[linear >> Memory::code_page_bits] |
-        code_pages_[(linear + 1) >> Memory::code_page_bits]) [[unlikely]]
-      forget_code(linear, 2);
+        code_pages_[(linear + 1) >> Memory::code_page_bits]) [[unlikely]] {
+      if (std::memcmp(ram_ + linear, &value, 2) == 0) return;
+      std::memcpy(ram_ + linear, &value, 2);
+      return forget_code(linear, 2);
+    }
+    std::memcpy(ram_ + linear, &value, 2);
     return;
   }
   write8(linear, uint8_t(value));

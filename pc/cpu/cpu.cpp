@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pc/cpu/operands.h"
+#include "pc/cpu/translator.h"
 #include "pc/memory_map.h"
 
 namespace pc {
@@ -44,6 +45,39 @@ FarPtr Cpu::add_native(Native fn, StubReturn kind) {
   mem_.write16(at + 1, number);
   mem_.write8(at + 3, kind == StubReturn::far_return ? 0xCB : 0xCF);
   return {off, memory_map::bios_rom_seg};
+}
+
+bool Cpu::set_engine(CpuEngine engine, std::string* why) {
+  if (engine == CpuEngine::interpreter) {
+    translator_.reset();
+    return true;
+  }
+  if (translator_) return true;
+  std::string reason;
+  translator_ = Translator::create(*this, reason);
+  if (!translator_) {
+    if (why) *why = reason;
+    return false;
+  }
+  translator_->set_translate_after(translate_after_);
+  return true;
+}
+
+CpuEngine Cpu::default_engine() {
+#if defined(__x86_64__)
+  return CpuEngine::translator;
+#else
+  return CpuEngine::interpreter;
+#endif
+}
+
+void Cpu::set_translate_after(unsigned arrivals) {
+  translate_after_ = arrivals;
+  if (translator_) translator_->set_translate_after(arrivals);
+}
+
+TranslatorStats Cpu::translator_stats() const {
+  return translator_ ? translator_->stats() : TranslatorStats{};
 }
 
 void Cpu::call_far(FarPtr target) {

@@ -1,5 +1,7 @@
 #pragma once
-// The real-mode x86 interpreter (8086/80186 subset the show's machine code needs).
+// The real-mode x86 CPU (8086/80186 subset the show's machine code needs): an interpreter, and
+// a translator that turns hot code into host code and runs the machine exactly as the
+// interpreter does (translator.h).
 // Instructions run as their bytes in emulated memory are when they execute, so code that was
 // just written or patched runs as written: decoded instructions are cached by linear address
 // and forgotten when a byte they came from is written. Each instruction charges its cost to the
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "pc/clock.h"
@@ -53,6 +56,20 @@ class CpuError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Which engine runs the machine code. Both give the same machine, to the bit and the
+// nanosecond; the translator is faster where code runs often.
+enum class CpuEngine : uint8_t { interpreter, translator };
+
+struct TranslatorStats {
+  uint64_t regions = 0;       // regions translated
+  uint64_t runs = 0;          // times a region ran
+  uint64_t instructions = 0;  // instructions run in regions
+  uint64_t flushes = 0;       // times the translated code was dropped whole
+  uint64_t code_bytes = 0;    // host code in use
+};
+
+class Translator;
+
 class Cpu : private CodeWatch {
  public:
   using Native = std::function<void()>;
@@ -87,6 +104,17 @@ class Cpu : private CodeWatch {
   // the instruction cache is compared with. On by default.
   void set_decode_cache(bool on) { decode_cache_on_ = on; }
   bool decode_cache() const { return decode_cache_on_; }
+
+  // The interpreter by default. Asking for the translator where it cannot run (not an x86-64
+  // host, no executable memory) keeps the interpreter and returns false with the reason in
+  // `why`; engine() says which runs.
+  bool set_engine(CpuEngine engine, std::string* why = nullptr);
+  CpuEngine engine() const { return translator_ ? CpuEngine::translator : CpuEngine::interpreter; }
+  // The engine a program uses unless told otherwise: the translator on x86-64.
+  static CpuEngine default_engine();
+  // Code is translated when the run loop has arrived at it this many times (1: at once).
+  void set_translate_after(unsigned arrivals);
+  TranslatorStats translator_stats() const;
 
   bool running() const { return depth_ > 0; }
   bool interrupts_enabled() const { return regs.flags & IF; }
@@ -139,6 +167,9 @@ class Cpu : private CodeWatch {
   // execute.cpp: the run loop and the dispatch by the opcode table.
   void run();  // until the exit stub of this nesting level is reached
   void step();
+  uint32_t execute_one();  // the instruction at CS:IP; returns its cycles, charges nothing
+  // The same, out of line, for the translator's regions, which charge the cycles themselves.
+  uint32_t run_in_place();
   void execute(uint8_t op);
   void at_boundary();
   [[noreturn]] void op_invalid(uint8_t op);
@@ -216,6 +247,8 @@ class Cpu : private CodeWatch {
   void op_xlat(uint8_t op);
   void op_io(uint8_t op);  // E4-E7, EC-EF
 
+  friend class Translator;
+
   Memory& mem_;
   PortBus& ports_;
   Clock& clock_;
@@ -238,6 +271,8 @@ class Cpu : private CodeWatch {
   Attention attention_;
   int depth_ = 0;
   bool decode_cache_on_ = true;
+  std::unique_ptr<Translator> translator_;
+  unsigned translate_after_ = 2;
   uint64_t executed_ = 0;
   uint64_t segment_wraps_ = 0;
 

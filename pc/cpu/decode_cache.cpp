@@ -2,6 +2,7 @@
 // was decoded from: branch targets, effective addresses and segment bases are taken from the
 // registers as it runs, so one entry serves every CS:IP that reaches its linear address.
 #include "pc/cpu/decoded_ops.h"
+#include "pc/cpu/translator.h"
 
 namespace pc {
 
@@ -265,6 +266,7 @@ void Cpu::forget_code(uint32_t linear, unsigned count) {
     CachePage* page = cache_[at >> Memory::code_page_bits].get();
     if (page) (*page)[at & (cache_page_size - 1)].run = nullptr;
   }
+  if (translator_) translator_->code_written(linear, count);
 }
 
 void Cpu::code_written(uint32_t linear) {

@@ -10,6 +10,7 @@
 #include "pc/cpu/data_ops.h"
 #include "pc/cpu/operands.h"
 #include "pc/cpu/string_ops.h"
+#include "pc/cpu/translator.h"
 
 namespace pc {
 
@@ -154,6 +155,8 @@ void Cpu::run() {
       if (attention_.stop) break;
       at_boundary();
     }
+    if (translator_ && std::bit_cast<uint32_t>(attention_) == 0 && translator_->run_region())
+      continue;
     const uint16_t ip = regs.ip;
     const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;
     if (decode_cache_on_ && ip <= 0x10000 - max_cached_length &&
@@ -168,6 +171,16 @@ void Cpu::run() {
 }
 
 inline void Cpu::step() {
+  const uint32_t cycles = execute_one();
+  clock_.advance(Nanos(cycles) * cost::ns_per_cycle);
+  ++executed_;
+}
+
+[[gnu::flatten]] uint32_t Cpu::run_in_place() {
+  return execute_one();
+}
+
+inline uint32_t Cpu::execute_one() {
   start_ip_ = regs.ip;
   open_code_window();
   segment_override_ = -1;
@@ -188,8 +201,7 @@ inline void Cpu::step() {
   opcode_ = op;
   cycles_ = cost::profile.by_opcode[op].reg;
   execute(op);
-  clock_.advance(Nanos(cycles_) * cost::ns_per_cycle);
-  ++executed_;
+  return cycles_;
 }
 
 inline void Cpu::execute(uint8_t op) {

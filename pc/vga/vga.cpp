@@ -74,7 +74,8 @@ void Vga::out(uint16_t port, uint8_t value) {
       seq_index_ = value & 0x07;
       return;
     case 0x3C5:
-      return write_indexed(seq, seq_index_, value);
+      write_indexed(seq, seq_index_, value);
+      return update_stores();
     case 0x3C6:
       pel_mask = value;
       return;

@@ -49,6 +49,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   // VideoWindow: A000:0000-FFFF through chain-4 or the map mask / read map.
   uint8_t read(uint16_t offset) override;
   void write(uint16_t offset, uint8_t value) override;
+  const VideoStores* stores() const override { return &stores_; }
   // EventSource: vertical retrace start and end.
   Nanos next_event() const override;
   void on_event(Nanos at) override;
@@ -88,6 +89,8 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   // The dot being shown at time t.
   static int64_t dot_at(Nanos t);
 
+  // The write path of the sequencer's map mask and memory mode, kept in stores_.
+  void update_stores();
   uint8_t dac_data_in();
   void dac_data_out(uint8_t value);
   void attribute_out(uint8_t value);
@@ -96,6 +99,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   Clock& clock_;
   std::function<void(const FrameInfo&)> frame_listener_;
   std::array<std::vector<uint8_t>, 4> planes_;
+  VideoStores stores_;
   std::array<uint8_t, 768> dac_{};
 
   // Index registers of the sequencer, graphics controller, CRTC and attribute controller; the

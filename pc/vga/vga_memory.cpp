@@ -18,14 +18,19 @@ uint8_t Vga::read(uint16_t offset) {
 }
 
 void Vga::write(uint16_t offset, uint8_t value) {
-  const uint8_t map_mask = seq[0x02];
-  if (seq[0x04] & 0x08) {
-    const int plane = offset & 3;
-    if (map_mask & (1 << plane)) planes_[plane][offset & 0xFFFC] = value;
+  if (stores_.interleaved) {
+    if (uint8_t* plane = stores_.plane[offset & 3]) plane[offset & 0xFFFC] = value;
     return;
   }
-  for (int plane = 0; plane < 4; ++plane)
-    if (map_mask & (1 << plane)) planes_[plane][offset] = value;
+  for (uint8_t* plane : stores_.plane)
+    if (plane) plane[offset] = value;
+}
+
+void Vga::update_stores() {
+  const uint8_t map_mask = seq[0x02];
+  for (int p = 0; p < 4; ++p)
+    stores_.plane[size_t(p)] = (map_mask >> p) & 1 ? planes_[size_t(p)].data() : nullptr;
+  stores_.interleaved = seq[0x04] & 0x08;
 }
 
 }  // namespace pc

@@ -52,6 +52,7 @@ void Vga::bios_set_mode(uint8_t mode) {
   gc = r.gc;
   atc = r.atc;
   for (auto& p : planes_) std::fill(p.begin(), p.end(), 0);
+  update_stores();
   load_palette(mode == 0x13 ? default_256_palette() : text_mode_palette());
 }
 

@@ -1,0 +1,340 @@
+#include "pc/cpu/translator.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "pc/cpu/code_memory.h"
+#include "pc/cpu/cost.h"
+#include "pc/cpu/translator_emit.h"
+
+namespace pc {
+
+namespace {
+
+// Regions at one linear address, one per key, and in all; past those the code is left to the
+// interpreter or everything is flushed.
+constexpr unsigned max_variants = 8;
+constexpr size_t max_regions = size_t(1) << 16;
+// Code rewritten after it was translated waits for more arrivals before it is translated again
+// (twice as many each time, up to this many times): a routine remade every frame and called a
+// few times is cheaper to interpret than to translate anew.
+constexpr unsigned max_backoff = 6;
+// Translated code starts this far from its segment's end and below the video window.
+constexpr uint32_t window = 16;
+constexpr uint32_t plain_ram_end = 0xA0000;
+
+constexpr unsigned page_of(uint32_t linear) {
+  return linear >> Memory::code_page_bits;
+}
+constexpr unsigned in_page(uint32_t linear) {
+  return linear & ((1u << Memory::code_page_bits) - 1);
+}
+
+bool test_bit(const std::vector<uint64_t>& bits, uint32_t at) {
+  return (bits[at >> 6] >> (at & 63)) & 1;
+}
+void set_bit(std::vector<uint64_t>& bits, uint32_t at) {
+  bits[at >> 6] |= uint64_t(1) << (at & 63);
+}
+
+}  // namespace
+
+struct Translator::Region {
+  uint32_t linear = 0;
+  jit::RegionKey key;
+  const void* code = nullptr;  // null: its first instruction is the interpreter's
+  uint32_t entry_span = 0;     // cycles it may run before its first check
+  // The bytes it was made from, by page, and those of them it reads as it runs.
+  struct Cover {
+    unsigned page = 0;
+    std::array<uint64_t, 4> bytes{}, live{};
+  };
+  std::vector<Cover> covers;
+  Region* next = nullptr;  // another key at the same address
+  size_t index = 0;        // in regions_
+
+  Cover& cover_of(unsigned page) {
+    for (Cover& c : covers)
+      if (c.page == page) return c;
+    covers.push_back({page, {}, {}});
+    return covers.back();
+  }
+  // A write to `linear` leaves it stale.
+  bool made_from(uint32_t linear) const {
+    const unsigned page = page_of(linear), at = in_page(linear);
+    for (const Cover& c : covers)
+      if (c.page == page) return ((c.bytes[at >> 6] & ~c.live[at >> 6]) >> (at & 63)) & 1;
+    return false;
+  }
+};
+
+std::unique_ptr<Translator> Translator::create(Cpu& cpu, std::string& why) {
+  auto memory = jit::CodeMemory::create(code_bytes, why);
+  if (!memory) return nullptr;
+  return std::unique_ptr<Translator>(new Translator(cpu, std::move(memory)));
+}
+
+Translator::Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory)
+    : cpu_(cpu),
+      memory_(std::move(memory)),
+      thunks_(std::make_unique<jit::Thunks>()),
+      slots_(Memory::code_pages),
+      by_page_(Memory::code_pages),
+      depended_(Memory::code_pages),
+      immediates_(Memory::size / 64),
+      patched_(Memory::size / 64) {
+  state_.ram = cpu.ram_;
+  state_.translator = this;
+  emit_thunks();
+}
+
+Translator::~Translator() = default;
+
+void Translator::emit_thunks() {
+  asmjit::CodeHolder code;
+  const uint64_t base = memory_->run_address(0);
+  code.init(asmjit::Environment::host(), base);
+  const jit::ThunkLabels labels = jit::emit_thunks(code, &step_in_place, &video_write);
+  code.flatten();
+  code.resolveUnresolvedLinks();
+  code.relocateToBase(base);
+  thunk_bytes_ = (code.codeSize() + 63) & ~size_t(63);
+  code.copyFlattenedData(memory_->write_address(0), code.codeSize());
+  thunks_->enter = base + code.labelOffsetFromBase(labels.enter);
+  thunks_->exit = base + code.labelOffsetFromBase(labels.exit);
+  thunks_->step = base + code.labelOffsetFromBase(labels.step);
+  thunks_->step_flags = base + code.labelOffsetFromBase(labels.step_flags);
+  thunks_->video_byte = base + code.labelOffsetFromBase(labels.video_byte);
+  used_ = thunk_bytes_;
+}
+
+Translator::Slot& Translator::slot_at(uint32_t linear) {
+  std::unique_ptr<SlotPage>& page = slots_[page_of(linear)];
+  if (!page) page = std::make_unique<SlotPage>();
+  return (*page)[in_page(linear)];
+}
+
+bool Translator::run_region() {
+  dropped_.clear();
+  Regs& r = cpu_.regs;
+  const uint16_t ip = r.ip;
+  const uint32_t linear = (uint32_t(r.cs) << 4) + ip;
+  if (ip > 0x10000 - window || linear + window > plain_ram_end) return false;
+  Slot& slot = slot_at(linear);
+  const jit::RegionKey key{r.cs, r.ds, r.ss, (r.flags & DF) != 0};
+  Region* region = slot.regions;
+  while (region && !(region->key == key)) region = region->next;
+  if (!region) {
+    if (++slot.arrivals < translate_after_ << std::min<unsigned>(slot.rewrites, max_backoff))
+      return false;
+    slot.arrivals = 0;
+    region = translate(linear, key, slot);
+    if (!region) return false;
+  }
+  if (!region->code) return false;
+
+  // Every boundary up to the region's next check must come before the next event.
+  const Nanos left = cpu_.clock_.next_due() - cpu_.clock_.now();
+  if (left <= 0) return false;
+  const uint64_t budget =
+      std::min<uint64_t>(uint64_t(left - 1) / cost::ns_per_cycle + 1, jit::max_budget_cycles);
+  if (region->entry_span >= budget) return false;
+
+  state_.regs = r;
+  state_.set_bases();
+  set_video();
+  state_.limit = budget << jit::acc_cycle_shift;
+  state_.dropped = 0;
+  current_ = region;
+  using Enter = void (*)(jit::State*, const void*);
+  reinterpret_cast<Enter>(thunks_->enter)(&state_, region->code);
+  current_ = nullptr;
+  r = state_.regs;
+  const uint64_t instructions = state_.acc & jit::acc_instruction_mask;
+  cpu_.clock_.advance(Nanos(state_.acc >> jit::acc_cycle_shift) * cost::ns_per_cycle);
+  cpu_.executed_ += instructions;
+  ++stats_.runs;
+  stats_.instructions += instructions;
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  return true;
+}
+
+Translator::Region* Translator::translate(uint32_t linear, const jit::RegionKey& key, Slot& slot) {
+  unsigned variants = 0;
+  for (const Region* r = slot.regions; r; r = r->next) ++variants;
+  if (variants >= max_variants) return nullptr;
+  if (regions_.size() >= max_regions) flush();
+  const jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
+                                        [this](uint32_t at) { return patched_bits(at); });
+  auto region = std::make_unique<Region>();
+  region->linear = linear;
+  region->key = key;
+  if (!plan.empty()) {
+    region->code = emit(plan);  // may flush everything, `slot` stays
+    region->entry_span = plan.blocks[size_t(plan.entry)].span;
+  }
+  cover(*region, plan);
+  region->next = slot.regions;
+  slot.regions = region.get();
+  region->index = regions_.size();
+  for (const Region::Cover& c : region->covers) {
+    by_page_[c.page].push_back(region.get());
+    for (size_t w = 0; w < 4; ++w) depended_[c.page][w] |= c.bytes[w] & ~c.live[w];
+    cpu_.mem_.mark_code(c.page << Memory::code_page_bits);
+  }
+  ++stats_.regions;
+  regions_.push_back(std::move(region));
+  return regions_.back().get();
+}
+
+// The bytes the region was made from; a region with nothing to run stands for the first
+// instruction, which the interpreter runs until its bytes change.
+void Translator::cover(Region& region, const jit::Plan& plan) {
+  const auto add = [&region](uint32_t linear, bool live) {
+    Region::Cover& c = region.cover_of(page_of(linear));
+    const unsigned at = in_page(linear);
+    c.bytes[at >> 6] |= uint64_t(1) << (at & 63);
+    if (live) c.live[at >> 6] |= uint64_t(1) << (at & 63);
+  };
+  if (plan.empty()) {
+    for (uint32_t b = 0; b < window; ++b) add(region.linear + b, false);
+    return;
+  }
+  for (const jit::Insn& in : plan.insns) {
+    if (in.kind == jit::Kind::exit) continue;
+    for (unsigned b = 0; b < in.length; ++b) {
+      const uint32_t at = plan.linear(uint16_t(in.ip + b));
+      const bool immediate = in.imm_size && b >= in.imm_offset && b < in.imm_offset + in.imm_size;
+      if (immediate) set_bit(immediates_, at);
+      add(at, immediate && in.live_imm);
+    }
+  }
+}
+
+const void* Translator::emit(const jit::Plan& plan) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    asmjit::CodeHolder code;
+    const uint64_t base = memory_->run_address(used_);
+    code.init(asmjit::Environment::host(), base);
+    if (!jit::emit_region(code, plan, *thunks_)) return nullptr;
+    if (code.flatten() != asmjit::kErrorOk || code.resolveUnresolvedLinks() != asmjit::kErrorOk)
+      return nullptr;
+    const size_t size = code.codeSize();
+    if (used_ + size > memory_->size()) {
+      flush();
+      continue;
+    }
+    if (code.relocateToBase(base) != asmjit::kErrorOk) return nullptr;
+    code.copyFlattenedData(memory_->write_address(used_), size);
+    used_ = (used_ + size + 15) & ~size_t(15);
+    return reinterpret_cast<const void*>(base);
+  }
+  return nullptr;  // larger than the whole buffer
+}
+
+void Translator::code_written(uint32_t linear, unsigned count) {
+  for (unsigned n = 0; n < count; ++n) {
+    const uint32_t at = (linear + n) & (Memory::size - 1);
+    if (test_bit(immediates_, at)) set_bit(patched_, at);
+    if (SlotPage* slots = slots_[page_of(at)].get()) (*slots)[in_page(at)].arrivals = 0;
+    if (!((depended_[page_of(at)][in_page(at) >> 6] >> (at & 63)) & 1)) continue;
+    std::vector<Region*>& list = by_page_[page_of(at)];
+    for (size_t k = 0; k < list.size();) {
+      if (list[k]->made_from(at)) {
+        drop(list[k]);  // takes it out of `list`
+      } else {
+        ++k;
+      }
+    }
+  }
+}
+
+void Translator::drop(Region* region) {
+  if (region == current_) state_.dropped = 1;
+  Slot& slot = slot_at(region->linear);
+  Region** link = &slot.regions;
+  while (*link != region) link = &(*link)->next;
+  *link = region->next;
+  if (slot.rewrites < 255) ++slot.rewrites;
+  // The code there changed: what the run loop arrived at so far counts no more.
+  for (const Region::Cover& c : region->covers) {
+    std::vector<Region*>& list = by_page_[c.page];
+    list.erase(std::find(list.begin(), list.end(), region));
+    if (SlotPage* slots = slots_[c.page].get())
+      for (Slot& s : *slots) s.arrivals = 0;
+    gather_dependences(c.page);
+  }
+  const size_t i = region->index;
+  dropped_.push_back(std::move(regions_[i]));
+  if (i + 1 != regions_.size()) {
+    regions_[i] = std::move(regions_.back());
+    regions_[i]->index = i;
+  }
+  regions_.pop_back();
+}
+
+void Translator::gather_dependences(unsigned page) {
+  std::array<uint64_t, 4>& bits = depended_[page];
+  bits.fill(0);
+  for (const Region* r : by_page_[page])
+    for (const Region::Cover& c : r->covers)
+      if (c.page == page)
+        for (size_t w = 0; w < 4; ++w) bits[w] |= c.bytes[w] & ~c.live[w];
+}
+
+void Translator::flush() {
+  for (std::unique_ptr<SlotPage>& page : slots_)
+    if (page) page->fill(Slot{});
+  for (std::vector<Region*>& list : by_page_) list.clear();
+  std::fill(depended_.begin(), depended_.end(), std::array<uint64_t, 4>{});
+  for (std::unique_ptr<Region>& r : regions_) dropped_.push_back(std::move(r));
+  regions_.clear();
+  used_ = thunk_bytes_;
+  ++stats_.flushes;
+}
+
+void Translator::set_video() {
+  const VideoStores* stores = cpu_.mem_.video_stores();
+  state_.video_mode = !stores               ? jit::State::video_by_call
+                      : stores->interleaved ? jit::State::video_interleaved
+                                            : jit::State::video_planes;
+  for (int p = 0; p < 4; ++p) state_.video_plane[p] = stores ? stores->plane[size_t(p)] : nullptr;
+}
+
+uint16_t Translator::patched_bits(uint32_t linear) const {
+  uint16_t bits = 0;
+  for (unsigned b = 0; b < 16; ++b)
+    if (test_bit(patched_, (linear + b) & (Memory::size - 1))) bits |= uint16_t(1u << b);
+  return bits;
+}
+
+uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {
+  Translator& t = *static_cast<Translator*>(state->translator);
+  Cpu& cpu = t.cpu_;
+  cpu.regs = state->regs;
+  cpu.regs.ip = uint16_t(ip);
+  try {
+    cpu.run_in_place();
+  } catch (...) {
+    // Nothing may unwind through host code: the region leaves, and run_region throws it.
+    t.error_ = std::current_exception();
+    state->dropped = 1;
+  }
+  state->regs = cpu.regs;
+  state->set_bases();
+  return state->dropped;
+}
+
+void Translator::video_write(jit::State* state, uint32_t offset, uint32_t value) {
+  Translator& t = *static_cast<Translator*>(state->translator);
+  t.cpu_.mem_.write8(Memory::video_base + offset, uint8_t(value));
+}
+
+TranslatorStats Translator::stats() const {
+  TranslatorStats s = stats_;
+  s.code_bytes = used_ - thunk_bytes_;
+  return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,93 @@
+#pragma once
+// The translator: the CPU's second engine. Code the run loop keeps arriving at is planned into a
+// region (the instructions reachable from there by direct branches, translator_plan.h) and
+// emitted as host code (translator_emit.h) into a bounded buffer (code_memory.h) that is flushed
+// whole when full. A region is keyed by its linear address with the CS, DS, SS and direction flag
+// it was made for, is dropped when a byte it was made from is written (the page marks of
+// pc::Memory tell the CPU of every such write), and runs only when no event can fall due before
+// it reaches its next check: the machine stays the interpreter's to the bit and the nanosecond.
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/cpu/cpu.h"
+#include "pc/cpu/translator_plan.h"
+#include "pc/cpu/translator_state.h"
+
+namespace pc {
+
+namespace jit {
+class CodeMemory;
+struct Thunks;
+}  // namespace jit
+
+class Translator {
+ public:
+  // Null, with the reason in `why`, where translated code cannot run.
+  static std::unique_ptr<Translator> create(Cpu& cpu, std::string& why);
+  ~Translator();
+  Translator(const Translator&) = delete;
+  Translator& operator=(const Translator&) = delete;
+
+  // At an instruction boundary with nothing to do: runs the region at CS:IP, translating it once
+  // the run loop has arrived there often enough. False leaves the instruction to the
+  // interpreter: no region, or too little time before the next event.
+  bool run_region();
+  // Bytes [linear, linear + count) changed on a page that holds code.
+  void code_written(uint32_t linear, unsigned count);
+
+  void set_translate_after(unsigned arrivals) { translate_after_ = arrivals ? arrivals : 1; }
+  TranslatorStats stats() const;
+
+  // The translated code's buffer.
+  static constexpr size_t code_bytes = size_t(16) << 20;
+
+ private:
+  struct Region;
+  struct Slot {
+    Region* regions = nullptr;  // those at this linear address, one per key
+    uint16_t arrivals = 0;      // since it was last translated or rewritten
+    uint8_t rewrites = 0;       // of regions made here: each doubles the arrivals wanted
+  };
+  using SlotPage = std::array<Slot, 1u << Memory::code_page_bits>;
+
+  Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory);
+  Slot& slot_at(uint32_t linear);
+  Region* translate(uint32_t linear, const jit::RegionKey& key, Slot& slot);
+  const void* emit(const jit::Plan& plan);
+  void cover(Region& region, const jit::Plan& plan);
+  void drop(Region* region);
+  void gather_dependences(unsigned page);
+  void flush();
+  void emit_thunks();
+  void set_video();
+  uint16_t patched_bits(uint32_t linear) const;
+  static uint32_t step_in_place(jit::State* state, uint32_t ip);
+  static void video_write(jit::State* state, uint32_t offset, uint32_t value);
+
+  Cpu& cpu_;
+  std::unique_ptr<jit::CodeMemory> memory_;
+  std::unique_ptr<jit::Thunks> thunks_;
+  size_t thunk_bytes_ = 0;
+  size_t used_ = 0;  // bytes of the buffer in use
+  jit::State state_;
+  Region* current_ = nullptr;  // the region running now
+  std::vector<std::unique_ptr<SlotPage>> slots_;
+  std::vector<std::vector<Region*>> by_page_;  // the regions made from bytes of each page
+  // Per page, the bytes some region there would be stale without (256 bits): a write elsewhere
+  // needs no look at the regions.
+  std::vector<std::array<uint64_t, 4>> depended_;
+  std::vector<std::unique_ptr<Region>> regions_;
+  std::vector<std::unique_ptr<Region>> dropped_;  // freed at the next run_region
+  // Over the first megabyte, a bit a byte: bytes that were the immediate of a translated
+  // instruction, and those of them rewritten since (a region reads those as it runs).
+  std::vector<uint64_t> immediates_, patched_;
+  unsigned translate_after_ = 2;
+  TranslatorStats stats_;
+  std::exception_ptr error_;  // thrown by the interpreter inside a region, rethrown outside
+};
+
+}  // namespace pc

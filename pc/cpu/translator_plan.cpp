@@ -1,0 +1,383 @@
+#include "pc/cpu/translator_plan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "pc/cpu/cost.h"
+
+namespace pc::jit {
+
+namespace {
+
+// Translated code lies in plain RAM below the video window and at least this far from its
+// segment's end, as the decoded-instruction cache's entries do.
+constexpr uint32_t plain_ram_end = 0xA0000;
+constexpr unsigned decode_window = 16;
+
+class Planner {
+ public:
+  Planner(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
+          const std::function<uint16_t(uint32_t)>& patched)
+      : ram_(ram), patched_(patched) {
+    plan_.key = key;
+    plan_.entry_ip = entry_ip;
+  }
+
+  Plan run() {
+    explore();
+    build_blocks();
+    find_checks();
+    propagate_known();
+    mark_exits_after_stores();
+    compute_liveness();
+    return std::move(plan_);
+  }
+
+ private:
+  bool translatable_at(uint16_t ip) const {
+    const uint32_t linear = plan_.linear(ip);
+    return ip <= 0x10000 - decode_window && linear + decode_window <= plain_ram_end;
+  }
+
+  // An instruction the region does not run: it leaves there.
+  void add_exit(uint16_t ip) {
+    Insn exit;
+    exit.ip = ip;
+    exit.uses = arith_flags;
+    at_[ip] = uint32_t(plan_.insns.size());
+    plan_.insns.push_back(exit);
+  }
+
+  void explore() {
+    std::vector<uint16_t> work = {plan_.entry_ip};
+    while (!work.empty()) {
+      uint16_t ip = work.back();
+      work.pop_back();
+      while (!at_.count(ip)) {
+        if (plan_.insns.size() >= max_region_insns || !translatable_at(ip)) {
+          add_exit(ip);
+          break;
+        }
+        const uint32_t linear = plan_.linear(ip);
+        Insn in = decode(ram_ + linear, ip, patched_(linear));
+        if (in.kind == Kind::exit) {
+          add_exit(ip);
+          break;
+        }
+        at_[ip] = uint32_t(plan_.insns.size());
+        plan_.insns.push_back(in);
+        if (in.kind == Kind::jcc || in.kind == Kind::loop || in.kind == Kind::jmp ||
+            in.kind == Kind::call) {
+          work.push_back(in.target);
+          leaders_.insert(in.target);
+        }
+        if (in.kind == Kind::jcc || in.kind == Kind::loop) leaders_.insert(in.next_ip());
+        if (in.ends_block() && in.kind != Kind::jcc && in.kind != Kind::loop) break;
+        ip = in.next_ip();
+      }
+    }
+    leaders_.insert(plan_.entry_ip);
+    for (const Insn& in : plan_.insns)
+      if (in.kind == Kind::exit) leaders_.insert(in.ip);
+  }
+
+  // Blocks in IP order. A block ends at a branch, before the next leader, or where it has
+  // gathered enough cycles (its successor then becomes a leader too).
+  void build_blocks() {
+    std::vector<uint16_t> starts(leaders_.begin(), leaders_.end());
+    for (size_t s = 0; s < starts.size(); ++s) {
+      const uint16_t start = starts[s];
+      Block b;
+      b.start = start;
+      b.first = uint32_t(order_.size());
+      uint16_t ip = start;
+      for (;;) {
+        const Insn& in = plan_.insns[at_.at(ip)];
+        if (in.kind == Kind::exit) {
+          if (b.count == 0) b.exit = true, b.count = 1, order_.push_back(at_.at(ip));
+          break;
+        }
+        order_.push_back(at_.at(ip));
+        ++b.count;
+        b.cycles += in.cycles;
+        if (in.ends_block()) break;
+        ip = in.next_ip();
+        if (leaders_.count(ip)) break;
+        if (b.cycles >= max_block_cycles) {
+          leaders_.insert(ip);
+          starts.insert(std::upper_bound(starts.begin() + long(s) + 1, starts.end(), ip), ip);
+          break;
+        }
+      }
+      plan_.blocks.push_back(b);
+    }
+    // Reorder the instructions so that each block's are consecutive.
+    std::vector<Insn> ordered;
+    ordered.reserve(order_.size());
+    for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
+    plan_.insns = std::move(ordered);
+    std::map<uint16_t, int> block_at;
+    for (size_t i = 0; i < plan_.blocks.size(); ++i) block_at[plan_.blocks[i].start] = int(i);
+    plan_.entry = block_at.at(plan_.entry_ip);
+    for (Block& b : plan_.blocks) {
+      if (b.exit) continue;
+      const Insn& last = plan_.insns[b.first + b.count - 1];
+      switch (last.kind) {
+        case Kind::jcc:
+        case Kind::loop:
+          b.taken = block_at.at(last.target);
+          b.next = block_at.at(last.next_ip());
+          plan_.blocks[size_t(b.taken)].taken_target = true;
+          break;
+        case Kind::jmp:
+        case Kind::call:
+          b.taken = block_at.at(last.target);
+          break;
+        case Kind::ret:
+        case Kind::jmp_indirect:
+        case Kind::call_indirect:
+          break;
+        default:
+          b.next = block_at.at(last.next_ip());
+          break;
+      }
+    }
+  }
+
+  std::vector<int> successors(const Block& b) const {
+    std::vector<int> s;
+    if (b.taken >= 0) s.push_back(b.taken);
+    if (b.next >= 0) s.push_back(b.next);
+    return s;
+  }
+  uint32_t edge_cycles(const Block& b, int to) const {
+    const Insn& last = plan_.insns[b.first + b.count - 1];
+    const bool conditional = last.kind == Kind::jcc || last.kind == Kind::loop;
+    return conditional && to == b.taken ? cost::profile.branch_taken : 0;
+  }
+
+  // Every loop comes round through the target of a back edge of a depth-first walk: a check
+  // there bounds every path. Then spans: where a path from a check would run too long, its
+  // successors get checks of their own.
+  void find_checks() {
+    std::vector<Block>& blocks = plan_.blocks;
+    std::vector<uint8_t> state(blocks.size(), 0);  // 0 new, 1 on the stack, 2 done
+    std::vector<std::pair<int, size_t>> stack = {{plan_.entry, 0}};
+    state[size_t(plan_.entry)] = 1;
+    while (!stack.empty()) {
+      auto& [b, next] = stack.back();
+      const std::vector<int> succ = successors(blocks[size_t(b)]);
+      if (next == succ.size()) {
+        state[size_t(b)] = 2;
+        stack.pop_back();
+        continue;
+      }
+      const int s = succ[next++];
+      if (state[size_t(s)] == 1) blocks[size_t(s)].check = true;
+      if (state[size_t(s)] == 0) {
+        state[size_t(s)] = 1;
+        stack.push_back({s, 0});
+      }
+    }
+    for (bool changed = true; changed;) {
+      changed = false;
+      std::vector<int64_t> span(blocks.size(), -1);
+      for (size_t b = 0; b < blocks.size(); ++b) {
+        if (this->span(int(b), span) > max_span_cycles) {
+          for (int s : successors(blocks[b]))
+            if (!blocks[size_t(s)].check) blocks[size_t(s)].check = changed = true;
+        }
+      }
+      if (!changed)
+        for (size_t b = 0; b < blocks.size(); ++b) blocks[b].span = uint32_t(span[b]);
+    }
+  }
+
+  // The most cycles from the start of `b` to the next check or exit. Paths without a check
+  // form no cycle, so the recursion ends.
+  int64_t span(int b, std::vector<int64_t>& memo) const {
+    if (memo[size_t(b)] >= 0) return memo[size_t(b)];
+    const Block& block = plan_.blocks[size_t(b)];
+    int64_t most = 0;
+    for (int s : successors(block)) {
+      const Block& to = plan_.blocks[size_t(s)];
+      if (to.check || to.exit) continue;
+      most = std::max(most, int64_t(edge_cycles(block, s)) + span(s, memo));
+    }
+    return memo[size_t(b)] = int64_t(block.cycles) + most;
+  }
+
+  // Forward: which segment values and which direction are known at each instruction.
+  void propagate_known() {
+    const size_t n = plan_.blocks.size();
+    Known entry;
+    entry.ds_known = true;
+    entry.ds = plan_.key.ds;
+    entry.df = plan_.key.df ? 1 : 0;
+    std::vector<Known> in(n), out(n);
+    std::vector<bool> reached(n, false);
+    in[size_t(plan_.entry)] = entry;
+    reached[size_t(plan_.entry)] = true;
+    plan_.known.assign(plan_.insns.size(), Known{});
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t b = 0; b < n; ++b) {
+        if (!reached[b]) continue;
+        Known k = in[b];
+        const Block& block = plan_.blocks[b];
+        for (uint32_t i = block.first; i < block.first + block.count; ++i) {
+          plan_.known[i] = k;
+          k = after(k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
+        }
+        out[b] = k;
+        for (int s : successors(block)) {
+          Known merged = reached[size_t(s)] ? meet(in[size_t(s)], k) : k;
+          if (!reached[size_t(s)] || !(merged == in[size_t(s)])) {
+            in[size_t(s)] = merged;
+            reached[size_t(s)] = true;
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+
+  static Known meet(const Known& a, const Known& b) {
+    Known m;
+    m.ds_known = a.ds_known && b.ds_known && a.ds == b.ds;
+    m.ds = m.ds_known ? a.ds : 0;
+    m.es_known = a.es_known && b.es_known && a.es == b.es;
+    m.es = m.es_known ? a.es : 0;
+    m.df = a.df == b.df ? a.df : -1;
+    return m;
+  }
+
+  Known after(Known k, uint32_t i, const Insn* previous) const {
+    const Insn& in = plan_.insns[i];
+    auto set_seg = [&k](uint8_t seg, bool known, uint16_t value) {
+      if (seg == seg_ds) k.ds_known = known, k.ds = known ? value : 0;
+      if (seg == seg_es) k.es_known = known, k.es = known ? value : 0;
+    };
+    switch (in.kind) {
+      case Kind::mov_to_sreg: {
+        // MOV r16,imm16 right before gives the value (the show's "mov ax,seg; mov ds,ax").
+        const bool from_immediate = !in.rm_memory && previous && previous->kind == Kind::mov &&
+                                    previous->word && !previous->rm_memory &&
+                                    previous->source == Source::imm && !previous->live_imm &&
+                                    previous->rm == in.rm;
+        set_seg(in.reg, from_immediate, from_immediate ? previous->imm : 0);
+        break;
+      }
+      case Kind::load_far:
+        set_seg(in.sub, false, 0);
+        break;
+      case Kind::pop:
+        if (in.source == Source::sreg) set_seg(in.reg, false, 0);
+        break;
+      case Kind::flag_op:
+        if (in.opcode == 0xFC) k.df = 0;
+        if (in.opcode == 0xFD) k.df = 1;
+        break;
+      default:
+        break;
+    }
+    return k;
+  }
+
+  // A store ends the region right after itself when it rewrites an instruction of the region
+  // (other than an immediate the region reads as it runs): the bytes the region was made from
+  // are then gone. A store to a known address that misses the region's bytes never does.
+  void mark_exits_after_stores() {
+    std::set<uint32_t> own;
+    for (const Insn& in : plan_.insns) {
+      if (in.kind == Kind::exit) continue;
+      for (unsigned b = 0; b < in.length; ++b) {
+        const bool live = in.live_imm && b >= in.imm_offset && b < in.imm_offset + in.imm_size;
+        if (!live) own.insert(plan_.linear(uint16_t(in.ip + b)));
+      }
+    }
+    plan_.may_exit_after.assign(plan_.insns.size(), false);
+    for (size_t i = 0; i < plan_.insns.size(); ++i) {
+      const Insn& in = plan_.insns[i];
+      if (!in.stores) continue;
+      const Known& k = plan_.known[i];
+      const bool fixed_address =
+          in.rm_memory && in.form == 8 &&
+          (in.kind == Kind::alu || in.kind == Kind::mov || in.kind == Kind::inc_dec ||
+           in.kind == Kind::not_neg || in.kind == Kind::shift || in.kind == Kind::xchg ||
+           in.kind == Kind::mov_from_sreg) &&
+          segment_known(in.seg, k);
+      if (!fixed_address) {
+        plan_.may_exit_after[i] = true;
+        continue;
+      }
+      const uint32_t at = (segment_value(in.seg, k) * 16u + in.disp) & 0xFFFFF;
+      const bool hits = own.count(at) || (in.word && own.count((at + 1) & 0xFFFFF)) ||
+                        (in.word && in.disp == 0xFFFF);
+      plan_.may_exit_after[i] = hits;
+    }
+  }
+
+  bool segment_known(uint8_t seg, const Known& k) const {
+    return seg == seg_cs || seg == seg_ss || (seg == seg_ds && k.ds_known) ||
+           (seg == seg_es && k.es_known);
+  }
+  uint32_t segment_value(uint8_t seg, const Known& k) const {
+    switch (seg) {
+      case seg_cs:
+        return plan_.key.cs;
+      case seg_ss:
+        return plan_.key.ss;
+      case seg_ds:
+        return k.ds;
+      default:
+        return k.es;
+    }
+  }
+
+  // Backward: the flags that must be right after each instruction. Every exit needs them all,
+  // a check may exit at its block's start, and a store that may end the region exits after it.
+  void compute_liveness() {
+    std::vector<Block>& blocks = plan_.blocks;
+    plan_.live_after.assign(plan_.insns.size(), 0);
+    for (Block& b : blocks) b.live_in = (b.exit || b.check) ? arith_flags : 0;
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (size_t n = blocks.size(); n-- > 0;) {
+        Block& b = blocks[n];
+        if (b.exit) continue;
+        const Insn& last = plan_.insns[b.first + b.count - 1];
+        uint16_t live = 0;
+        const bool leaves = last.kind == Kind::ret || last.kind == Kind::jmp_indirect ||
+                            last.kind == Kind::call_indirect;
+        if (leaves) live = arith_flags;
+        for (int s : successors(b)) live |= blocks[size_t(s)].live_in;
+        for (uint32_t i = b.first + b.count; i-- > b.first;) {
+          if (plan_.may_exit_after[i]) live = arith_flags;
+          plan_.live_after[i] = live;
+          const Insn& in = plan_.insns[i];
+          live = uint16_t(in.uses | (live & ~in.defines));
+        }
+        if (b.check) live = arith_flags;
+        if (live != b.live_in) b.live_in = live, changed = true;
+      }
+    }
+  }
+
+  const uint8_t* ram_;
+  const std::function<uint16_t(uint32_t)>& patched_;
+  Plan plan_;
+  std::map<uint16_t, uint32_t> at_;  // instruction index by IP, before reordering
+  std::set<uint16_t> leaders_;
+  std::vector<uint32_t> order_;
+};
+
+}  // namespace
+
+Plan make_plan(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
+               const std::function<uint16_t(uint32_t)>& patched) {
+  return Planner(ram, key, entry_ip, patched).run();
+}
+
+}  // namespace pc::jit

@@ -1,0 +1,68 @@
+#pragma once
+// The plan of one region: the guest code reachable from an entry by direct branches, cut into
+// blocks, with what the emitter needs to know about it. The budget checks sit where a loop comes
+// round (and wherever a path would otherwise run too long), so a region never runs past an
+// instruction boundary at which an event falls due; the arithmetic flags are computed only where
+// something can read them, an exit from the region included.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/cpu/translator_decode.h"
+
+namespace pc::jit {
+
+// What a region was translated for: the entry's CS (IP and linear address go together), and the
+// DS, SS and direction flag it assumes at its entry.
+struct RegionKey {
+  uint16_t cs = 0, ds = 0, ss = 0;
+  bool df = false;
+  bool operator==(const RegionKey&) const = default;
+};
+
+// Segment registers and the direction flag as far as they are known where an instruction starts.
+struct Known {
+  bool ds_known = false, es_known = false;
+  uint16_t ds = 0, es = 0;
+  int8_t df = -1;  // -1 unknown, else 0 or 1
+  bool operator==(const Known&) const = default;
+};
+
+struct Block {
+  uint16_t start = 0;
+  uint32_t first = 0, count = 0;  // instructions first .. first + count - 1 of the plan
+  bool exit = false;              // the region leaves at `start` (the interpreter runs it)
+  int taken = -1;                 // block of the branch target, if the last instruction branches
+  int next = -1;                  // block that follows when no branch is taken
+  uint32_t cycles = 0;            // of all its instructions
+  bool check = false;             // a budget check at its start
+  uint32_t span = 0;              // most cycles from its start to the next check or exit
+  uint16_t live_in = 0;           // arithmetic flags that must be right at its start
+  bool taken_target = false;      // entered by a taken branch (which costs extra cycles)
+};
+
+struct Plan {
+  RegionKey key;
+  uint16_t entry_ip = 0;
+  std::vector<Insn> insns;
+  std::vector<Known> known;          // per instruction, as it starts
+  std::vector<uint16_t> live_after;  // per instruction: flags that must be right after it
+  std::vector<bool> may_exit_after;  // per instruction: a store that may end the region
+  std::vector<Block> blocks;         // in IP order
+  int entry = 0;
+
+  bool empty() const { return blocks[size_t(entry)].exit; }
+  uint32_t linear(uint16_t ip) const { return ((uint32_t(key.cs) << 4) + ip) & 0xFFFFF; }
+};
+
+// Limits that keep a region small and its spans within what the emitted checks can hold.
+constexpr unsigned max_region_insns = 1024;
+constexpr uint32_t max_block_cycles = 512;
+constexpr uint32_t max_span_cycles = 1536;
+
+// `ram` is the machine's RAM; `patched(linear)` gives for the 16 bytes from `linear` on which
+// were rewritten since they were translated (bit i: byte linear + i).
+Plan make_plan(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
+               const std::function<uint16_t(uint32_t)>& patched);
+
+}  // namespace pc::jit

@@ -1,0 +1,46 @@
+#pragma once
+// What translated code reads and writes besides guest RAM, reached through one host register
+// while a region runs: the guest registers, the segment bases, the cycle budget, and the
+// helper's word on whether the running region was just dropped.
+#include <cstddef>
+#include <cstdint>
+
+#include "pc/cpu/cpu.h"
+
+namespace pc::jit {
+
+struct State {
+  Regs regs;               // the guest registers while a region runs
+  uint32_t seg_base[4]{};  // ES CS SS DS as linear bases, kept with regs
+  uint64_t limit = 0;      // `acc` must stay below this: cycles << acc_cycle_shift
+  uint64_t acc = 0;        // at exit: cycles << acc_cycle_shift | instructions
+  uint8_t* ram = nullptr;  // guest RAM, followed by the code page marks
+  void* translator = nullptr;
+  uint32_t dropped = 0;  // set by a helper: the running region's bytes were rewritten
+  uint64_t stack = 0;    // the host stack pointer inside the region (for leaving from a helper)
+  // How a byte stored in the video window lands (pc::VideoStores), copied in as a region
+  // starts: the device's registers do not change while it runs.
+  uint8_t* video_plane[4]{};
+  uint8_t video_mode = video_by_call;
+  static constexpr uint8_t video_by_call = 0, video_planes = 1, video_interleaved = 2;
+
+  void set_bases() {
+    const uint16_t segs[4] = {regs.es, regs.cs, regs.ss, regs.ds};
+    for (int s = 0; s < 4; ++s) seg_base[s] = uint32_t(segs[s]) << 4;
+  }
+};
+
+// A region counts what it ran in one register: cycles in the high bits, instructions below.
+constexpr unsigned acc_cycle_shift = 20;
+constexpr uint64_t acc_instruction_mask = (uint64_t(1) << acc_cycle_shift) - 1;
+// A region is entered with a budget of at most this many cycles, so that its instruction count
+// never reaches the cycle bits (every instruction costs at least two).
+constexpr uint64_t max_budget_cycles = uint64_t(1) << 19;
+
+// Runs the instruction at CS:`ip` of `state->regs` with the interpreter, from inside a region.
+// Returns nonzero when that dropped the running region.
+using StepHelper = uint32_t (*)(State* state, uint32_t ip);
+// Writes `value` at `offset` of the video window through the machine's memory.
+using VideoHelper = void (*)(State* state, uint32_t offset, uint32_t value);
+
+}  // namespace pc::jit

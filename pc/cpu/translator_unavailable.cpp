@@ -1,0 +1,20 @@
+// The translator where its host code cannot run: every request for it is refused.
+#include "pc/cpu/translator.h"
+
+namespace pc {
+
+std::unique_ptr<Translator> Translator::create(Cpu&, std::string& why) {
+  why = "translated code needs an x86-64 host";
+  return nullptr;
+}
+
+Translator::~Translator() = default;
+bool Translator::run_region() {
+  return false;
+}
+void Translator::code_written(uint32_t, unsigned) {}
+TranslatorStats Translator::stats() const {
+  return {};
+}
+
+}  // namespace pc
