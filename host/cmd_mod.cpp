@@ -14,6 +14,7 @@
 
 #include "common/data_segment.h"
 #include "host/cp437.h"
+#include "host/cpu_option.h"
 #include "host/exit_status.h"
 #include "host/wav_writer.h"
 #include "music/loader.h"
@@ -133,7 +134,9 @@ int play_module(const ModOptions& o) {
   }
   pc::MachineConfig config;
   config.data_dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  config.engine = chosen_engine();
   pc::Machine machine(config);
+  note_engine(machine);
   ConsoleToStdout console;
   machine.set_host(&console);
   music_initial_data();

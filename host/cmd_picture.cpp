@@ -6,6 +6,7 @@
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
+#include "host/cpu_option.h"
 #include "host/png_writer.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -19,7 +20,9 @@ namespace {
 std::unique_ptr<pc::Machine> machine_for(const std::filesystem::path& file) {
   pc::MachineConfig config;
   config.data_dir = file.has_parent_path() ? file.parent_path() : ".";
+  config.engine = chosen_engine();
   auto machine = std::make_unique<pc::Machine>(config);
+  note_engine(*machine);
   pc::int86(0x10, pc::Regs{.ax = 0x0013});
   return machine;
 }

@@ -4,6 +4,7 @@
 
 #include "host/cmd_picture.h"
 #include "host/cmd_mod.h"
+#include "host/cpu_option.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   add_show_options(app, run, keys, keys_at, shots);
   host::add_picture_commands(app);
   host::add_mod_command(app);
+  host::add_cpu_options(app);
 
   CLI11_PARSE(app, argc, argv);
 

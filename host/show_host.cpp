@@ -8,6 +8,7 @@
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
+#include "host/cpu_option.h"
 #include "host/exit_status.h"
 #include "pc/clib.h"
 #include "show/show_main.h"
@@ -164,7 +165,9 @@ bool ShowHost::need_key() {
 int run_show(const RunOptions& options) {
   pc::MachineConfig config;
   config.data_dir = options.data_dir;
+  config.engine = chosen_engine();
   pc::Machine machine(config);
+  note_engine(machine);
   ShowHost host(machine, options);
   machine.set_host(&host);
   show::load_program();

@@ -1,6 +1,8 @@
 #pragma once
 // A CPU on plain RAM, with code run by a far call from C++.
 #include <cstdint>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "pc/clock.h"
@@ -11,6 +13,18 @@
 namespace pc::test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The engines a test runs on; the translator translates code the first time the run loop
+// arrives at it.
+inline constexpr CpuEngine engines[] = {CpuEngine::interpreter, CpuEngine::translator};
+inline std::string engine_name(CpuEngine e) {
+  return e == CpuEngine::interpreter ? "interpreter" : "translator";
+}
+// Test names for suites over a table of cases and the engines.
+template <class Info>
+std::string case_and_engine(const Info& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + engine_name(std::get<1>(info.param));
+}
 
 struct CpuRig {
   static constexpr uint16_t code_seg = 0x2000;
@@ -23,7 +37,9 @@ struct CpuRig {
   Clock clock;
   Cpu cpu{memory, ports, clock};
 
-  CpuRig() {
+  explicit CpuRig(CpuEngine engine = CpuEngine::interpreter) {
+    cpu.set_engine(engine);
+    cpu.set_translate_after(1);
     cpu.regs.ss = stack_seg;
     cpu.regs.sp = 0xFFF0;
     cpu.regs.ds = data_seg;

@@ -1,5 +1,6 @@
 // Differential test against the unicorn engine: random instruction sequences from random register
-// and memory states must leave the same registers, defined flags and memory.
+// and memory states must leave the same registers, defined flags and memory, whichever of our
+// engines runs them.
 //
 // unicorn emulates a later processor, so the generator keeps to behaviour both share:
 // - flags an instruction leaves undefined are tracked and never compared, nor read by a later
@@ -446,10 +447,12 @@ std::string hex(const Bytes& bytes) {
 // Ends a case that ran away (a random store hit its own return address).
 struct Runaway {};
 
-TEST(CpuDifferential, RandomSequencesMatchUnicorn) {
+class CpuDifferential : public ::testing::TestWithParam<CpuEngine> {};
+
+TEST_P(CpuDifferential, RandomSequencesMatchUnicorn) {
   Unicorn uc;
   ASSERT_TRUE(uc.ok());
-  CpuRig rig;
+  CpuRig rig(GetParam());
   Deadline deadline;
   rig.clock.add_source(&deadline);
   rig.cpu.set_boundary_hook([] { throw Runaway{}; });
@@ -542,6 +545,9 @@ TEST(CpuDifferential, RandomSequencesMatchUnicorn) {
   }
   EXPECT_GT(compared, cases * 8 / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CpuDifferential, ::testing::ValuesIn(engines),
+                         [](const auto& info) { return engine_name(info.param); });
 
 }  // namespace
 }  // namespace pc::test

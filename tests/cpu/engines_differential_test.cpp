@@ -6,9 +6,9 @@
 // The generator covers every form the translator emits code for, with any operand: byte
 // registers high and low, all addressing forms with displacements that wrap, segment overrides
 // (CS ones too, so code gets rewritten while it runs), words at offset FFFFh, addresses past the
-// first megabyte and in the video window, shifts by any count, stores into the running code,
-// loops, calls and returns; and, less often, what it leaves to the interpreter (I/O, POPF, STI,
-// DIV, string repeats, far transfers, invalid opcodes).
+// first megabyte and in the video window (a VGA, whose map mask and chain-4 the code sets), shifts
+// by any count, stores into the running code, loops, calls and returns; and, less often, what it
+// leaves to the interpreter (I/O, POPF, STI, DIV, string repeats, far transfers, invalid opcodes).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cpu_rig.h"
+#include "pc/vga/vga.h"
 
 namespace pc::test {
 namespace {
@@ -70,7 +71,7 @@ class Generator {
   Bytes piece() {
     Bytes b;
     const bool word = pick(2);
-    switch (pick(24)) {
+    switch (pick(25)) {
       case 0:
       case 1:
       case 2: {  // ALU r/m,r and r,r/m
@@ -278,6 +279,12 @@ class Generator {
              0x06, 0x00, 0xFF, 0xE0};  // call $+3; pop ax; add ax,6; jmp ax
         break;
       }
+      case 23: {  // the VGA's map mask or memory mode: mov dx,3C4h; mov ax,v:i; out dx,ax
+        const uint8_t index = pick(2) ? 0x02 : 0x04;
+        const uint8_t value = index == 0x02 ? uint8_t(pick(16)) : uint8_t(pick(2) ? 0x0E : 0x06);
+        b = {0xBA, 0xC4, 0x03, 0xB8, index, value, 0xEF};
+        break;
+      }
       default:  // any byte at all, now and then
         b.push_back(byte());
         b.push_back(byte());
@@ -319,6 +326,7 @@ struct Stop {};
 
 struct Engine {
   CpuRig rig;
+  Vga vga{rig.clock};
   Ticks ticks;
   std::vector<std::string> log;
   int calls = 0;
@@ -326,6 +334,8 @@ struct Engine {
   explicit Engine(CpuEngine engine) {
     EXPECT_TRUE(rig.cpu.set_engine(engine));
     rig.cpu.set_translate_after(1);
+    rig.memory.map_video(&vga);
+    rig.ports.map(0x3C0, 0x3DF, &vga);
     rig.clock.add_source(&ticks);
     rig.cpu.set_boundary_hook([this] {
       char text[64];
@@ -393,6 +403,17 @@ std::string differences(const Engine& a, const Engine& b) {
       diff += " [" + (i < a.log.size() ? a.log[i] : "-") + " / " +
               (i < b.log.size() ? b.log[i] : "-") + "]";
   }
+  for (int plane = 0; plane < 4 && diff.empty(); ++plane) {
+    for (uint32_t at = 0; at < 0x10000; ++at) {
+      const uint8_t u = a.vga.plane_byte(plane, uint16_t(at));
+      const uint8_t v = b.vga.plane_byte(plane, uint16_t(at));
+      if (u != v) {
+        std::snprintf(text, sizeof text, " plane %d %04X %02X/%02X", plane, at, u, v);
+        diff += text;
+        break;
+      }
+    }
+  }
   const uint8_t* p = a.rig.memory.ram();
   const uint8_t* q = b.rig.memory.ram();
   for (uint32_t at = 0; at < Memory::size; ++at) {
@@ -433,7 +454,10 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnBoth) {
       start.*r = gen.pick(8) ? gen.word() : uint16_t(0xFFFF - gen.pick(4));
     start.sp = uint16_t(gen.pick(8) ? 0x0100 + 2 * gen.pick(0x7F00) : gen.pick(4));
     const auto segment = [&gen] {
-      return uint16_t(gen.pick(10) ? 0x1000 + gen.pick(0xD000) : gen.word());
+      const unsigned kind = gen.pick(10);
+      if (kind == 0) return gen.word();
+      if (kind < 3) return uint16_t(0xA000 + gen.pick(0x100));  // the video window
+      return uint16_t(0x1000 + gen.pick(0xD000));
     };
     start.ds = segment(), start.es = segment(), start.ss = uint16_t(0x1000 + gen.pick(0xD000));
     start.flags = uint16_t((gen.word() & 0x0FD5) | 0x0002);

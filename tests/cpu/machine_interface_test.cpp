@@ -16,8 +16,10 @@ struct Alarm : EventSource {
   void on_event(Nanos) override { ++fired, at = never; }
 };
 
-TEST(CpuMachine, NativeFunctionsNestRuns) {
-  CpuRig rig;
+class CpuMachine : public ::testing::TestWithParam<CpuEngine> {};
+
+TEST_P(CpuMachine, NativeFunctionsNestRuns) {
+  CpuRig rig(GetParam());
   // Interpreted code at 2100:0000 adds 10 to AX and returns far.
   rig.load(0x2100, 0, {0x05, 0x0A, 0x00, 0xCB});
   int depth_inside = 0;
@@ -37,8 +39,8 @@ TEST(CpuMachine, NativeFunctionsNestRuns) {
   EXPECT_FALSE(rig.cpu.running());
 }
 
-TEST(CpuMachine, HardwareInterruptFromCpp) {
-  CpuRig rig;
+TEST_P(CpuMachine, HardwareInterruptFromCpp) {
+  CpuRig rig(GetParam());
   const FarPtr handler =
       rig.cpu.add_native([&] { rig.cpu.regs.bx = 0x77; }, Cpu::StubReturn::interrupt_return);
   rig.memory.write16(0x0F * 4, handler.off);
@@ -51,8 +53,8 @@ TEST(CpuMachine, HardwareInterruptFromCpp) {
   EXPECT_EQ(rig.cpu.regs.sp, sp);
 }
 
-TEST(CpuMachine, BoundaryHookRunsWhenAnEventIsDueAndCanDivert) {
-  CpuRig rig;
+TEST_P(CpuMachine, BoundaryHookRunsWhenAnEventIsDueAndCanDivert) {
+  CpuRig rig(GetParam());
   Alarm alarm;
   rig.clock.add_source(&alarm);
   // Interrupt handler at 2100:0000: mov cx,0BEEFh ; iret.
@@ -75,8 +77,8 @@ TEST(CpuMachine, BoundaryHookRunsWhenAnEventIsDueAndCanDivert) {
   EXPECT_EQ(rig.cpu.regs.ax, 3);
 }
 
-TEST(CpuMachine, StiLetsInterruptsInAfterTheNextInstruction) {
-  CpuRig rig;
+TEST_P(CpuMachine, StiLetsInterruptsInAfterTheNextInstruction) {
+  CpuRig rig(GetParam());
   std::vector<uint16_t> polled_at;
   rig.cpu.set_boundary_hook([&] { polled_at.push_back(rig.cpu.regs.ip); });
   rig.run({0xFB, 0x90, 0x90});  // sti ; nop ; nop
@@ -84,8 +86,8 @@ TEST(CpuMachine, StiLetsInterruptsInAfterTheNextInstruction) {
   EXPECT_EQ(polled_at[0], 2);  // after the NOP that follows STI
 }
 
-TEST(CpuMachine, RepeatedStringLetsEventsInBetweenRepetitions) {
-  CpuRig rig;
+TEST_P(CpuMachine, RepeatedStringLetsEventsInBetweenRepetitions) {
+  CpuRig rig(GetParam());
   Alarm alarm;
   rig.clock.add_source(&alarm);
   std::vector<uint16_t> cx_at_hook;
@@ -106,15 +108,15 @@ TEST(CpuMachine, RepeatedStringLetsEventsInBetweenRepetitions) {
   EXPECT_EQ(rig.byte_at(CpuRig::extra_seg, 99), 0x11);
 }
 
-TEST(CpuMachine, EachInstructionChargesItsCost) {
-  CpuRig rig;
+TEST_P(CpuMachine, EachInstructionChargesItsCost) {
+  CpuRig rig(GetParam());
   rig.run({0x90, 0x90});  // nop ; nop ; retf ; then the exit trap
   const auto& p = cost::profile.by_opcode;
   EXPECT_EQ(rig.clock.now(), (2 * p[0x90].reg + p[0xCB].reg + p[0xF1].reg) * cost::ns_per_cycle);
   EXPECT_EQ(rig.cpu.instructions_executed(), 4u);
 }
 
-TEST(CpuMachine, RefusedInstructionsNameTheirAddressAndBytes) {
+TEST_P(CpuMachine, RefusedInstructionsNameTheirAddressAndBytes) {
   struct Case {
     Bytes code;
     const char* message;
@@ -128,7 +130,7 @@ TEST(CpuMachine, RefusedInstructionsNameTheirAddressAndBytes) {
       {Bytes(20, 0x26), "instruction too long at 2000:0000, bytes 26 26"},
   };
   for (const Case& c : cases) {
-    CpuRig rig;
+    CpuRig rig(GetParam());
     try {
       rig.run(c.code);
       ADD_FAILURE() << "no error for " << c.message;
@@ -139,8 +141,8 @@ TEST(CpuMachine, RefusedInstructionsNameTheirAddressAndBytes) {
   }
 }
 
-TEST(CpuMachine, CodeRunsAsWrittenWhileItRuns) {
-  CpuRig rig;
+TEST_P(CpuMachine, CodeRunsAsWrittenWhileItRuns) {
+  CpuRig rig(GetParam());
   // mov byte cs:[0007],42h patches the immediate of the mov al that follows it.
   rig.run({0x2E, 0xC6, 0x06, 0x07, 0x00, 0x42, 0xB0, 0x00});
   EXPECT_EQ(rig.cpu.regs.ax & 0xFF, 0x42);
@@ -152,8 +154,8 @@ struct RecordingWindow : VideoWindow {
   void write(uint16_t offset, uint8_t v) override { writes.emplace_back(offset, v); }
 };
 
-TEST(CpuMachine, VideoWindowGoesToTheDevice) {
-  CpuRig rig;
+TEST_P(CpuMachine, VideoWindowGoesToTheDevice) {
+  CpuRig rig(GetParam());
   RecordingWindow window;
   rig.memory.map_video(&window);
   rig.cpu.regs.es = 0xA000;
@@ -166,6 +168,9 @@ TEST(CpuMachine, VideoWindowGoesToTheDevice) {
   EXPECT_EQ(window.writes[1], (std::pair<uint16_t, uint8_t>{0x141, 0x02}));
   EXPECT_EQ(rig.cpu.regs.bx & 0xFF, 0x33);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CpuMachine, ::testing::ValuesIn(engines),
+                         [](const auto& info) { return engine_name(info.param); });
 
 }  // namespace
 }  // namespace pc::test

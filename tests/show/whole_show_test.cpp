@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,20 +27,30 @@ struct TraceRow {
 struct ShowRun {
   int status = -1;
   std::vector<TraceRow> rows;
-  uintmax_t wav_bytes = 0;
+  std::string trace;  // the file as written
+  std::string wav;
 };
 
-ShowRun run_whole_show() {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("tumka_whole_show_" + std::to_string(getpid()));
+std::string contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The show with the given --cpu (empty: the default engine).
+ShowRun run_whole_show(const std::string& cpu = "") {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("tumka_whole_show_" + std::to_string(getpid()) + cpu);
   std::filesystem::create_directories(dir);
   const std::string trace = (dir / "t.tsv").string(), wav = (dir / "t.wav").string();
   ShowRun run;
-  run.status = test_support::run_tumka("--headless --keys 5Y --data " +
-                                       std::string(TUMKA_SOURCE_DIR) + "/assets --trace " + trace +
-                                       " --wav " + wav + " </dev/null >/dev/null")
-                   .status;
-  std::ifstream in(trace);
+  run.status =
+      test_support::run_tumka("--headless --keys 5Y --data " + std::string(TUMKA_SOURCE_DIR) +
+                              "/assets --trace " + trace + " --wav " + wav +
+                              (cpu.empty() ? "" : " --cpu " + cpu) + " </dev/null >/dev/null")
+          .status;
+  run.trace = contents(trace);
+  run.wav = contents(wav);
+  std::istringstream in(run.trace);
   std::string line;
   std::getline(in, line);  // header
   while (std::getline(in, line)) {
@@ -49,8 +60,6 @@ ShowRun run_whole_show() {
     fields >> r.frame >> ms >> r.mode >> r.start >> r.maxscan >> r.song_pos >> r.hash;
     run.rows.push_back(r);
   }
-  std::error_code ec;
-  run.wav_bytes = std::filesystem::file_size(wav, ec);
   std::filesystem::remove_all(dir);
   return run;
 }
@@ -111,7 +120,7 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   for (unsigned i = 1; i <= 18; ++i) EXPECT_EQ(rows[7527 + i].maxscan, i) << i;
 
   // What the card played: 145.7 s of 48 kHz 16-bit mono.
-  EXPECT_NEAR(double(run.wav_bytes - 44) / 96000.0, 145.7, 0.2);
+  EXPECT_NEAR(double(run.wav.size() - 44) / 96000.0, 145.7, 0.2);
 
   // A frame of each scene. These change only when the show's picture changes; when a change
   // is intended, look at the new frames (--screenshot) before updating them.
@@ -121,6 +130,19 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
       {8500, "e3c8d9a47173c5c5"},
   };
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
+}
+
+// The translator is an optimisation only: every frame's line and every sample the card played
+// are the interpreter's.
+TEST(WholeShow, BothEnginesGiveTheSameTraceAndSound) {
+  const ShowRun interpreted = run_whole_show("interpreter");
+  const ShowRun translated = run_whole_show("translator");
+  ASSERT_EQ(interpreted.status, 0);
+  ASSERT_EQ(translated.status, 0);
+  ASSERT_FALSE(interpreted.rows.empty());
+  EXPECT_TRUE(interpreted.trace == translated.trace);
+  EXPECT_TRUE(interpreted.wav == translated.wav);
+  EXPECT_EQ(interpreted.rows.size(), translated.rows.size());
 }
 
 }  // namespace

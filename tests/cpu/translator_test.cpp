@@ -1,0 +1,96 @@
+// What the translator promises beyond running code as the interpreter does: host memory that is
+// never writable and executable at once, a bounded buffer that is flushed whole when full, and
+// immediates the program keeps rewriting read as it runs instead of translated again.
+#include "pc/cpu/translator.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cpu_rig.h"
+
+namespace pc::test {
+namespace {
+
+bool translating(const CpuRig& rig) {
+  return rig.cpu.engine() == CpuEngine::translator;
+}
+
+// Lines of /proc/self/maps whose mapping may be written and executed both.
+std::vector<std::string> writable_and_executable() {
+  std::vector<std::string> found;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    std::istringstream fields(line);
+    std::string range, perms;
+    fields >> range >> perms;
+    if (perms.find('w') != std::string::npos && perms.find('x') != std::string::npos)
+      found.push_back(line);
+  }
+  return found;
+}
+
+TEST(Translator, NoHostMemoryIsWritableAndExecutable) {
+  CpuRig rig(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  rig.run({0xB9, 0x10, 0x00, 0x40, 0xE2, 0xFD});  // mov cx,16; inc ax; loop
+  EXPECT_GT(rig.cpu.translator_stats().runs, 0u);
+  EXPECT_EQ(writable_and_executable(), std::vector<std::string>{});
+}
+
+// Routines of a thousand stores each, over most of RAM and rewritten twice: their host code
+// fills the buffer, which is dropped whole and filled again, and every routine still stores
+// where it should. (A rewritten routine waits for more calls before it is translated again.)
+TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
+  CpuRig rig(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  Regs& r = rig.cpu.regs;
+  for (uint8_t version = 0; version < 3; ++version) {
+    Bytes code;
+    for (unsigned i = 0; i < 1000; ++i)
+      code.insert(code.end(), {0x88, 0x87, uint8_t(i + version), uint8_t(i >> 8)});
+    code.push_back(0xCB);  // mov [bx+i+version],al ... retf
+    for (uint16_t seg = 0x6000; seg < 0x9F00; seg += 0x100) {
+      rig.load(seg, 0, code);
+      for (int call = 0; call < 8; ++call) {
+        r.ax = uint8_t(seg >> 8) ^ uint8_t(call);
+        r.bx = 0;
+        rig.cpu.call_far({0, seg});
+        ASSERT_EQ(rig.byte_at(CpuRig::data_seg, uint16_t(999 + version)), uint8_t(r.ax))
+            << seg << " " << call;
+        ASSERT_LE(rig.cpu.translator_stats().code_bytes, Translator::code_bytes);
+      }
+    }
+  }
+  EXPECT_GE(rig.cpu.translator_stats().flushes, 1u);
+}
+
+// The mixer's steps: ADD word [m],imm16 and ADC BX,imm16, rewritten from C++ before every call.
+// After the first rewrites the region reads them as it runs and stays.
+TEST(Translator, RewrittenImmediatesAreReadAsTheCodeRuns) {
+  CpuRig rig(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const Bytes code = {0x81, 0x06, 0x10, 0x00, 0x00, 0x00,  // add word [10h],imm16
+                      0x81, 0xD3, 0x00, 0x00,              // adc bx,imm16
+                      0xCB};
+  rig.load(CpuRig::code_seg, 0, code);
+  rig.memory.write16(FarPtr{0x10, CpuRig::data_seg}, 0);
+  Regs& r = rig.cpu.regs;
+  r.bx = 0;
+  uint32_t position = 0;
+  for (uint16_t n = 1; n <= 200; ++n) {
+    const uint16_t fraction = uint16_t(n * 0x1357), whole = uint16_t(n % 7);
+    rig.memory.write16(FarPtr{4, CpuRig::code_seg}, fraction);
+    rig.memory.write16(FarPtr{8, CpuRig::code_seg}, whole);
+    rig.cpu.call_far({0, CpuRig::code_seg});
+    position += uint32_t(whole) << 16 | fraction;
+    ASSERT_EQ(rig.word_at(CpuRig::data_seg, 0x10), uint16_t(position)) << n;
+    ASSERT_EQ(r.bx, uint16_t(position >> 16)) << n;
+  }
+  EXPECT_LT(rig.cpu.translator_stats().regions, 10u);
+}
+
+}  // namespace
+}  // namespace pc::test
