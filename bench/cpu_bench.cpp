@@ -1,7 +1,8 @@
-// Emulated instructions per second of the interpreter, beside the unicorn engine, on the two
-// kinds of machine code the show runs most: a four-voice mixer loop (far byte load, IMUL r/m8,
-// ADD/ADC with immediates, compare and branch per voice) called once per frame, and the warp
-// scenes' line copier, written anew each frame and called for 50 lines.
+// Emulated instructions per second of our two engines, the interpreter and the translator,
+// beside the unicorn engine, on the two kinds of machine code the show runs most: a four-voice
+// mixer loop (far byte load, IMUL r/m8, ADD/ADC with immediates, compare and branch per voice)
+// called once per frame, and the warp scenes' line copier, written anew each frame and called for
+// 50 lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -107,6 +108,7 @@ Bytes line_copier_code(unsigned frame) {
   return c;
 }
 
+template <pc::CpuEngine Engine>
 struct Ours {
   pc::Memory memory;
   pc::PortBus ports;
@@ -114,6 +116,7 @@ struct Ours {
   pc::Cpu cpu{memory, ports, clock};
 
   Ours() {
+    cpu.set_engine(Engine);
     for (uint32_t a = 0x30000; a < 0x70000; ++a) memory.ram()[a] = uint8_t(a * 13);
   }
   void write(uint16_t seg, const Bytes& bytes) {
@@ -138,7 +141,7 @@ void count_instructions(benchmark::State& state, uint64_t per_iteration) {
 
 // Instructions of one frame's work, minus the exit stub's trap that only we execute.
 uint64_t mixer_frame_instructions() {
-  Ours m;
+  Ours<pc::CpuEngine::interpreter> m;
   m.write(code_seg, mixer_code());
   m.write(data_seg, mixer_data());
   m.call(code_seg);
@@ -178,14 +181,25 @@ void line_copier_workload(benchmark::State& state) {
   count_instructions(state, line_copier_frame_instructions());
 }
 
-void BM_cpu_mixer_ours(benchmark::State& state) {
-  mixer_workload<Ours>(state);
+using Interpreter = Ours<pc::CpuEngine::interpreter>;
+using Translator = Ours<pc::CpuEngine::translator>;
+
+void BM_cpu_mixer_interpreter(benchmark::State& state) {
+  mixer_workload<Interpreter>(state);
 }
-BENCHMARK(BM_cpu_mixer_ours);
-void BM_cpu_line_copier_ours(benchmark::State& state) {
-  line_copier_workload<Ours>(state);
+BENCHMARK(BM_cpu_mixer_interpreter);
+void BM_cpu_mixer_translator(benchmark::State& state) {
+  mixer_workload<Translator>(state);
 }
-BENCHMARK(BM_cpu_line_copier_ours);
+BENCHMARK(BM_cpu_mixer_translator);
+void BM_cpu_line_copier_interpreter(benchmark::State& state) {
+  line_copier_workload<Interpreter>(state);
+}
+BENCHMARK(BM_cpu_line_copier_interpreter);
+void BM_cpu_line_copier_translator(benchmark::State& state) {
+  line_copier_workload<Translator>(state);
+}
+BENCHMARK(BM_cpu_line_copier_translator);
 
 #ifdef TUMKA_HAVE_UNICORN
 

@@ -151,11 +151,14 @@ void Cpu::run() {
     ~Level() { --depth; }
   } level(depth_);
   for (;;) {
+    bool after_event = false;
     if (std::bit_cast<uint32_t>(attention_) != 0 || clock_.event_due()) [[unlikely]] {
       if (attention_.stop) break;
       at_boundary();
+      after_event = true;
     }
-    if (translator_ && std::bit_cast<uint32_t>(attention_) == 0 && translator_->run_region())
+    if (translator_ && std::bit_cast<uint32_t>(attention_) == 0 &&
+        translator_->run_region(!after_event))
       continue;
     const uint16_t ip = regs.ip;
     const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;

@@ -20,6 +20,11 @@ constexpr size_t max_regions = size_t(1) << 16;
 // (twice as many each time, up to this many times): a routine remade every frame and called a
 // few times is cheaper to interpret than to translate anew.
 constexpr unsigned max_backoff = 6;
+// A region dropped after fewer runs than this was not worth its translation.
+constexpr uint64_t runs_worth_translating = 16;
+// Dropped regions kept at one address, for code that is made again as it was before (the
+// zoomer's routine for each width, once for every word).
+constexpr unsigned max_shelf = 200;
 // Translated code starts this far from its segment's end and below the video window.
 constexpr uint32_t window = 16;
 constexpr uint32_t plain_ram_end = 0xA0000;
@@ -49,16 +54,34 @@ struct Translator::Region {
   struct Cover {
     unsigned page = 0;
     std::array<uint64_t, 4> bytes{}, live{};
+    std::array<uint8_t, 256> was{};  // what the bytes were
   };
   std::vector<Cover> covers;
-  Region* next = nullptr;  // another key at the same address
+  jit::EntryUses uses;     // which of the key's DS, ES and DF it relies on
+  Region* next = nullptr;  // another key at the same address, or on the same shelf
   size_t index = 0;        // in regions_
+  uint64_t runs = 0;
+
+  bool made_for(const jit::RegionKey& k) const {
+    return key.cs == k.cs && key.ss == k.ss && (!uses.ds || key.ds == k.ds) &&
+           (!uses.es || key.es == k.es) && (!uses.df || key.df == k.df);
+  }
 
   Cover& cover_of(unsigned page) {
     for (Cover& c : covers)
       if (c.page == page) return c;
-    covers.push_back({page, {}, {}});
+    covers.push_back({page, {}, {}, {}});
     return covers.back();
+  }
+  // The bytes it was made from are in `ram` again.
+  bool matches(const uint8_t* ram) const {
+    for (const Cover& c : covers) {
+      const uint8_t* page = ram + (c.page << Memory::code_page_bits);
+      for (unsigned at = 0; at < 256; ++at)
+        if (((c.bytes[at >> 6] & ~c.live[at >> 6]) >> (at & 63)) & 1 && page[at] != c.was[at])
+          return false;
+    }
+    return true;
   }
   // A write to `linear` leaves it stale.
   bool made_from(uint32_t linear) const {
@@ -82,6 +105,7 @@ Translator::Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory)
       slots_(Memory::code_pages),
       by_page_(Memory::code_pages),
       depended_(Memory::code_pages),
+      arrivals_counted_(Memory::code_pages),
       immediates_(Memory::size / 64),
       patched_(Memory::size / 64) {
   state_.ram = cpu.ram_;
@@ -115,17 +139,20 @@ Translator::Slot& Translator::slot_at(uint32_t linear) {
   return (*page)[in_page(linear)];
 }
 
-bool Translator::run_region() {
+bool Translator::run_region(bool counts) {
   dropped_.clear();
+  if (!counts) event_coming_ = false;
   Regs& r = cpu_.regs;
   const uint16_t ip = r.ip;
   const uint32_t linear = (uint32_t(r.cs) << 4) + ip;
   if (ip > 0x10000 - window || linear + window > plain_ram_end) return false;
   Slot& slot = slot_at(linear);
-  const jit::RegionKey key{r.cs, r.ds, r.ss, (r.flags & DF) != 0};
+  const jit::RegionKey key{r.cs, r.ss, r.ds, r.es, (r.flags & DF) != 0};
   Region* region = slot.regions;
-  while (region && !(region->key == key)) region = region->next;
+  while (region && !region->made_for(key)) region = region->next;
   if (!region) {
+    if (!counts || event_coming_) return false;
+    arrivals_counted_[page_of(linear)] = 1;
     if (++slot.arrivals < translate_after_ << std::min<unsigned>(slot.rewrites, max_backoff))
       return false;
     slot.arrivals = 0;
@@ -133,23 +160,29 @@ bool Translator::run_region() {
     if (!region) return false;
   }
   if (!region->code) return false;
+  ++region->runs;
 
   // Every boundary up to the region's next check must come before the next event.
   const Nanos left = cpu_.clock_.next_due() - cpu_.clock_.now();
   if (left <= 0) return false;
   const uint64_t budget =
       std::min<uint64_t>(uint64_t(left - 1) / cost::ns_per_cycle + 1, jit::max_budget_cycles);
-  if (region->entry_span >= budget) return false;
+  if (region->entry_span >= budget) {
+    event_coming_ = true;
+    return false;
+  }
 
   state_.regs = r;
   state_.set_bases();
   set_video();
   state_.limit = budget << jit::acc_cycle_shift;
   state_.dropped = 0;
+  state_.out_of_time = 0;
   current_ = region;
   using Enter = void (*)(jit::State*, const void*);
   reinterpret_cast<Enter>(thunks_->enter)(&state_, region->code);
   current_ = nullptr;
+  event_coming_ = state_.out_of_time;
   r = state_.regs;
   const uint64_t instructions = state_.acc & jit::acc_instruction_mask;
   cpu_.clock_.advance(Nanos(state_.acc >> jit::acc_cycle_shift) * cost::ns_per_cycle);
@@ -164,28 +197,50 @@ Translator::Region* Translator::translate(uint32_t linear, const jit::RegionKey&
   unsigned variants = 0;
   for (const Region* r = slot.regions; r; r = r->next) ++variants;
   if (variants >= max_variants) return nullptr;
+  if (Region* again = revive(slot, key)) return again;
   if (regions_.size() >= max_regions) flush();
   const jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
                                         [this](uint32_t at) { return patched_bits(at); });
   auto region = std::make_unique<Region>();
   region->linear = linear;
   region->key = key;
+  region->uses = plan.uses;
   if (!plan.empty()) {
     region->code = emit(plan);  // may flush everything, `slot` stays
     region->entry_span = plan.blocks[size_t(plan.entry)].span;
   }
   cover(*region, plan);
-  region->next = slot.regions;
-  slot.regions = region.get();
   region->index = regions_.size();
+  ++stats_.regions;
+  regions_.push_back(std::move(region));
+  enlist(regions_.back().get());
+  return regions_.back().get();
+}
+
+// Runs from its address from now on, and is dropped when a byte it was made from changes.
+void Translator::enlist(Region* region) {
+  Slot& slot = slot_at(region->linear);
+  region->next = slot.regions;
+  slot.regions = region;
   for (const Region::Cover& c : region->covers) {
-    by_page_[c.page].push_back(region.get());
+    by_page_[c.page].push_back(region);
     for (size_t w = 0; w < 4; ++w) depended_[c.page][w] |= c.bytes[w] & ~c.live[w];
     cpu_.mem_.mark_code(c.page << Memory::code_page_bits);
   }
-  ++stats_.regions;
-  regions_.push_back(std::move(region));
-  return regions_.back().get();
+}
+
+// A shelved region for `key` whose bytes are back as they were, enlisted again.
+Translator::Region* Translator::revive(Slot& slot, const jit::RegionKey& key) {
+  for (Region** link = &slot.shelved; *link; link = &(*link)->next) {
+    Region* r = *link;
+    if (!r->made_for(key) || !r->matches(cpu_.ram_)) continue;
+    *link = r->next;
+    --slot.shelf;
+    r->runs = 0;
+    enlist(r);
+    return r;
+  }
+  return nullptr;
 }
 
 // The bytes the region was made from; a region with nothing to run stands for the first
@@ -210,6 +265,8 @@ void Translator::cover(Region& region, const jit::Plan& plan) {
       add(at, immediate && in.live_imm);
     }
   }
+  for (Region::Cover& c : region.covers)
+    std::copy_n(cpu_.ram_ + (c.page << Memory::code_page_bits), 256, c.was.begin());
 }
 
 const void* Translator::emit(const jit::Plan& plan) {
@@ -237,7 +294,7 @@ void Translator::code_written(uint32_t linear, unsigned count) {
   for (unsigned n = 0; n < count; ++n) {
     const uint32_t at = (linear + n) & (Memory::size - 1);
     if (test_bit(immediates_, at)) set_bit(patched_, at);
-    if (SlotPage* slots = slots_[page_of(at)].get()) (*slots)[in_page(at)].arrivals = 0;
+    forget_arrivals(page_of(at));
     if (!((depended_[page_of(at)][in_page(at) >> 6] >> (at & 63)) & 1)) continue;
     std::vector<Region*>& list = by_page_[page_of(at)];
     for (size_t k = 0; k < list.size();) {
@@ -256,14 +313,17 @@ void Translator::drop(Region* region) {
   Region** link = &slot.regions;
   while (*link != region) link = &(*link)->next;
   *link = region->next;
-  if (slot.rewrites < 255) ++slot.rewrites;
-  // The code there changed: what the run loop arrived at so far counts no more.
+  if (region->runs < runs_worth_translating && slot.rewrites < 255) ++slot.rewrites;
   for (const Region::Cover& c : region->covers) {
     std::vector<Region*>& list = by_page_[c.page];
     list.erase(std::find(list.begin(), list.end(), region));
-    if (SlotPage* slots = slots_[c.page].get())
-      for (Slot& s : *slots) s.arrivals = 0;
     gather_dependences(c.page);
+  }
+  if (region->code && slot.shelf < max_shelf) {
+    region->next = slot.shelved;
+    slot.shelved = region;
+    ++slot.shelf;
+    return;
   }
   const size_t i = region->index;
   dropped_.push_back(std::move(regions_[i]));
@@ -272,6 +332,13 @@ void Translator::drop(Region* region) {
     regions_[i]->index = i;
   }
   regions_.pop_back();
+}
+
+// The code on `page` changed: what the run loop arrived at there so far counts no more.
+void Translator::forget_arrivals(unsigned page) {
+  if (!arrivals_counted_[page]) return;
+  arrivals_counted_[page] = 0;
+  for (Slot& s : *slots_[page]) s.arrivals = 0;
 }
 
 void Translator::gather_dependences(unsigned page) {

@@ -33,9 +33,10 @@ class Translator {
   Translator& operator=(const Translator&) = delete;
 
   // At an instruction boundary with nothing to do: runs the region at CS:IP, translating it once
-  // the run loop has arrived there often enough. False leaves the instruction to the
-  // interpreter: no region, or too little time before the next event.
-  bool run_region();
+  // the run loop has arrived there often enough (`counts`: not where an event just stopped the
+  // code, which may be anywhere). False leaves the instruction to the interpreter: no region,
+  // or too little time before the next event.
+  bool run_region(bool counts);
   // Bytes [linear, linear + count) changed on a page that holds code.
   void code_written(uint32_t linear, unsigned count);
 
@@ -49,8 +50,10 @@ class Translator {
   struct Region;
   struct Slot {
     Region* regions = nullptr;  // those at this linear address, one per key
+    Region* shelved = nullptr;  // dropped ones, kept in case their bytes come back
     uint16_t arrivals = 0;      // since it was last translated or rewritten
-    uint8_t rewrites = 0;       // of regions made here: each doubles the arrivals wanted
+    uint8_t shelf = 0;          // how many are shelved
+    uint8_t rewrites = 0;       // of regions made here soon after: each doubles the arrivals wanted
   };
   using SlotPage = std::array<Slot, 1u << Memory::code_page_bits>;
 
@@ -60,7 +63,10 @@ class Translator {
   const void* emit(const jit::Plan& plan);
   void cover(Region& region, const jit::Plan& plan);
   void drop(Region* region);
+  Region* revive(Slot& slot, const jit::RegionKey& key);
+  void enlist(Region* region);
   void gather_dependences(unsigned page);
+  void forget_arrivals(unsigned page);
   void flush();
   void emit_thunks();
   void set_video();
@@ -80,12 +86,16 @@ class Translator {
   // Per page, the bytes some region there would be stale without (256 bits): a write elsewhere
   // needs no look at the regions.
   std::vector<std::array<uint64_t, 4>> depended_;
+  std::vector<uint8_t> arrivals_counted_;  // per page: some slot there counts arrivals
   std::vector<std::unique_ptr<Region>> regions_;
   std::vector<std::unique_ptr<Region>> dropped_;  // freed at the next run_region
   // Over the first megabyte, a bit a byte: bytes that were the immediate of a translated
   // instruction, and those of them rewritten since (a region reads those as it runs).
   std::vector<uint64_t> immediates_, patched_;
   unsigned translate_after_ = 2;
+  // A region stopped for an event that is yet to come: until it is taken, the run loop arrives
+  // wherever the code was, which counts for nothing.
+  bool event_coming_ = false;
   TranslatorStats stats_;
   std::exception_ptr error_;  // thrown by the interpreter inside a region, rethrown outside
 };

@@ -133,6 +133,7 @@ class RegionEmitter {
       a_.jae(out);
       cold([this, out, start = block.start] {
         a_.bind(out);
+        a_.mov(x86::byte_ptr(st, int32_t(offsetof(State, out_of_time))), 1);
         leave_at(start);
       });
     }

@@ -29,6 +29,7 @@ class Planner {
     build_blocks();
     find_checks();
     propagate_known();
+    find_entry_uses();
     mark_exits_after_stores();
     compute_liveness();
     return std::move(plan_);
@@ -212,9 +213,12 @@ class Planner {
   void propagate_known() {
     const size_t n = plan_.blocks.size();
     Known entry;
-    entry.ds_known = true;
+    entry.ds_known = entry.ds_entry = true;
     entry.ds = plan_.key.ds;
+    entry.es_known = entry.es_entry = true;
+    entry.es = plan_.key.es;
     entry.df = plan_.key.df ? 1 : 0;
+    entry.df_entry = true;
     std::vector<Known> in(n), out(n);
     std::vector<bool> reached(n, false);
     in[size_t(plan_.entry)] = entry;
@@ -250,14 +254,17 @@ class Planner {
     m.es_known = a.es_known && b.es_known && a.es == b.es;
     m.es = m.es_known ? a.es : 0;
     m.df = a.df == b.df ? a.df : -1;
+    m.ds_entry = a.ds_entry && b.ds_entry;
+    m.es_entry = a.es_entry && b.es_entry;
+    m.df_entry = a.df_entry && b.df_entry && m.df >= 0;
     return m;
   }
 
   Known after(Known k, uint32_t i, const Insn* previous) const {
     const Insn& in = plan_.insns[i];
     auto set_seg = [&k](uint8_t seg, bool known, uint16_t value) {
-      if (seg == seg_ds) k.ds_known = known, k.ds = known ? value : 0;
-      if (seg == seg_es) k.es_known = known, k.es = known ? value : 0;
+      if (seg == seg_ds) k.ds_known = known, k.ds = known ? value : 0, k.ds_entry = false;
+      if (seg == seg_es) k.es_known = known, k.es = known ? value : 0, k.es_entry = false;
     };
     switch (in.kind) {
       case Kind::mov_to_sreg: {
@@ -276,13 +283,35 @@ class Planner {
         if (in.source == Source::sreg) set_seg(in.reg, false, 0);
         break;
       case Kind::flag_op:
-        if (in.opcode == 0xFC) k.df = 0;
-        if (in.opcode == 0xFD) k.df = 1;
+        if (in.opcode == 0xFC) k.df = 0, k.df_entry = false;
+        if (in.opcode == 0xFD) k.df = 1, k.df_entry = false;
         break;
       default:
         break;
     }
     return k;
+  }
+
+  // The entry values the code relies on: those of the segments its memory operands use while
+  // they still hold them, and the direction of its string instructions.
+  void find_entry_uses() {
+    EntryUses& uses = plan_.uses;
+    for (size_t i = 0; i < plan_.insns.size(); ++i) {
+      const Insn& in = plan_.insns[i];
+      const Known& k = plan_.known[i];
+      const auto use = [&](uint8_t seg) {
+        uses.ds |= seg == seg_ds && k.ds_entry;
+        uses.es |= seg == seg_es && k.es_entry;
+      };
+      if (in.kind == Kind::string) {
+        const unsigned op = in.opcode & 0xFE;
+        if (op == 0xA4 || op == 0xA6 || op == 0xAC) use(in.seg);
+        if (op != 0xAC) use(seg_es);
+        uses.df |= k.df_entry;
+      } else if ((in.rm_memory && in.kind != Kind::lea) || in.kind == Kind::xlat) {
+        use(in.seg);
+      }
+    }
   }
 
   // A store ends the region right after itself when it rewrites an instruction of the region

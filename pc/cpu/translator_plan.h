@@ -12,20 +12,27 @@
 
 namespace pc::jit {
 
-// What a region was translated for: the entry's CS (IP and linear address go together), and the
-// DS, SS and direction flag it assumes at its entry.
+// What a region is translated for: the entry's CS (IP and linear address go together) and SS,
+// and the DS, ES and direction flag found at its entry, which it may take as known (it is then
+// made again for other values: Plan::uses says which it did).
 struct RegionKey {
-  uint16_t cs = 0, ds = 0, ss = 0;
+  uint16_t cs = 0, ss = 0, ds = 0, es = 0;
   bool df = false;
-  bool operator==(const RegionKey&) const = default;
 };
 
-// Segment registers and the direction flag as far as they are known where an instruction starts.
+// Segment registers and the direction flag as far as they are known where an instruction
+// starts; `*_entry`: it is the value the region was entered with.
 struct Known {
   bool ds_known = false, es_known = false;
+  bool ds_entry = false, es_entry = false, df_entry = false;
   uint16_t ds = 0, es = 0;
   int8_t df = -1;  // -1 unknown, else 0 or 1
   bool operator==(const Known&) const = default;
+};
+
+// Which of the entry's values a region's code took as known.
+struct EntryUses {
+  bool ds = false, es = false, df = false;
 };
 
 struct Block {
@@ -50,6 +57,7 @@ struct Plan {
   std::vector<bool> may_exit_after;  // per instruction: a store that may end the region
   std::vector<Block> blocks;         // in IP order
   int entry = 0;
+  EntryUses uses;
 
   bool empty() const { return blocks[size_t(entry)].exit; }
   uint32_t linear(uint16_t ip) const { return ((uint32_t(key.cs) << 4) + ip) & 0xFFFFF; }

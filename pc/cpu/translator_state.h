@@ -16,8 +16,9 @@ struct State {
   uint64_t acc = 0;        // at exit: cycles << acc_cycle_shift | instructions
   uint8_t* ram = nullptr;  // guest RAM, followed by the code page marks
   void* translator = nullptr;
-  uint32_t dropped = 0;  // set by a helper: the running region's bytes were rewritten
-  uint64_t stack = 0;    // the host stack pointer inside the region (for leaving from a helper)
+  uint32_t dropped = 0;     // set by a helper: the running region's bytes were rewritten
+  uint8_t out_of_time = 0;  // the region left at a check: an event falls due soon
+  uint64_t stack = 0;       // the host stack pointer inside the region (for leaving from a helper)
   // How a byte stored in the video window lands (pc::VideoStores), copied in as a region
   // starts: the device's registers do not change while it runs.
   uint8_t* video_plane[4]{};

@@ -9,7 +9,7 @@ std::unique_ptr<Translator> Translator::create(Cpu&, std::string& why) {
 }
 
 Translator::~Translator() = default;
-bool Translator::run_region() {
+bool Translator::run_region(bool) {
   return false;
 }
 void Translator::code_written(uint32_t, unsigned) {}
