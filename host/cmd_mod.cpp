@@ -163,9 +163,8 @@ int play_module(const ModOptions& o) {
     mix_block();
     const uint64_t end = std::min({done + mix_samples, limit, watch.end_sample().value_or(limit)});
     bytes.resize(size_t(end - done));
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = machine.memory.read8(block + uint16_t(i));
-    if (wav)
-      for (uint8_t b : bytes) wav->write_u8(b);
+    machine.memory.read(block.linear(), bytes.data(), bytes.size());
+    if (wav) wav->write_u8(bytes.data(), bytes.size());
     if (speakers) speakers->play(bytes);
     done = end;
     if (watch.end_sample() && done >= *watch.end_sample()) break;

@@ -9,9 +9,10 @@ void put32(std::FILE* f, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   std::fwrite(b, 1, 4, f);
 }
+// A sample at a time, without locking the stream for each (the writer has it alone).
 void put16(std::FILE* f, uint16_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  std::fwrite(b, 1, 2, f);
+  putc_unlocked(uint8_t(v), f);
+  putc_unlocked(uint8_t(v >> 8), f);
 }
 }  // namespace
 
@@ -44,8 +45,13 @@ void WavWriter::write_header() {
 }
 
 void WavWriter::write_u8(uint8_t sample) {
-  std::fputc(sample, f_);
+  putc_unlocked(sample, f_);
   data_bytes_ += 1;
+}
+
+void WavWriter::write_u8(const uint8_t* samples, size_t count) {
+  std::fwrite(samples, 1, count, f_);
+  data_bytes_ += uint32_t(count);
 }
 
 void WavWriter::write_s16(int16_t sample) {

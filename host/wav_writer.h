@@ -15,6 +15,7 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
 
   void write_u8(uint8_t sample);
+  void write_u8(const uint8_t* samples, size_t count);
   void write_s16(int16_t sample);
   void finish();  // patches the sizes into the header and closes; idempotent
   uint32_t samples() const { return data_bytes_ / (bits_ / 8); }

@@ -4,6 +4,7 @@
 // accesses charge the clock themselves (the CPU per instruction, the C library per access).
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,12 @@ class Memory {
       return watch_->code_written(linear);
     }
     ram_[linear] = value;
+  }
+  // `count` bytes from `linear` on, as read8 reads each.
+  void read(uint32_t linear, uint8_t* out, size_t count) const {
+    linear &= size - 1;
+    if (linear + count <= video_base) return void(std::copy_n(ram_.data() + linear, count, out));
+    for (size_t i = 0; i < count; ++i) out[i] = read8(linear + uint32_t(i));
   }
   // Little-endian words; the two bytes may straddle the 1 MiB wrap.
   uint16_t read16(uint32_t linear) const { return read8(linear) | (read8(linear + 1) << 8); }

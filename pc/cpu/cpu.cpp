@@ -10,11 +10,6 @@
 
 namespace pc {
 
-namespace {
-constexpr uint8_t trap_opcode = 0xF1;
-constexpr uint16_t exit_native = 0;
-}  // namespace
-
 Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
     : mem_(memory),
       ports_(ports),

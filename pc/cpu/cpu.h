@@ -162,6 +162,7 @@ class Cpu : private CodeWatch {
   Decoded& cached(uint32_t linear);
   void decode(uint32_t linear, Decoded& d);  // decode_cache.cpp
   void code_written(uint32_t linear) override;
+  void mark_code(uint32_t linear);  // the page holds code: Memory and the translator hear of it
   void forget_code(uint32_t linear, unsigned count);
   static void generic(Cpu& cpu, const Decoded& d);
   // execute.cpp: the run loop and the dispatch by the opcode table.
@@ -248,6 +249,10 @@ class Cpu : private CodeWatch {
   void op_io(uint8_t op);  // E4-E7, EC-EF
 
   friend class Translator;
+
+  // The native bridge's trap, and the number of the stub that ends a run (at F000:0000).
+  static constexpr uint8_t trap_opcode = 0xF1;
+  static constexpr uint16_t exit_native = 0;
 
   Memory& mem_;
   PortBus& ports_;

@@ -253,8 +253,8 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
   const uint32_t in_page = linear & (cache_page_size - 1);
   d.chains = h && !branches && in_page + at < cache_page_size &&
              (linear >> Memory::code_page_bits) != (plain_ram_end >> Memory::code_page_bits) - 1;
-  mem_.mark_code(linear);
-  mem_.mark_code(linear + at - 1);
+  mark_code(linear);
+  mark_code(linear + at - 1);
 }
 
 // Empties every entry that may include a written byte: those starting up to
@@ -267,6 +267,13 @@ void Cpu::forget_code(uint32_t linear, unsigned count) {
     if (page) (*page)[at & (cache_page_size - 1)].run = nullptr;
   }
   if (translator_) translator_->code_written(linear, count);
+}
+
+void Cpu::mark_code(uint32_t linear) {
+  const unsigned page = (linear & (Memory::size - 1)) >> Memory::code_page_bits;
+  if (code_pages_[page]) return;
+  mem_.mark_code(linear);
+  if (translator_) translator_->page_marked(page);
 }
 
 void Cpu::code_written(uint32_t linear) {

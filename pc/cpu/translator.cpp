@@ -7,6 +7,7 @@
 #include "pc/cpu/code_memory.h"
 #include "pc/cpu/cost.h"
 #include "pc/cpu/translator_emit.h"
+#include "pc/memory_map.h"
 
 namespace pc {
 
@@ -28,12 +29,22 @@ constexpr unsigned max_shelf = 200;
 // Translated code starts this far from its segment's end and below the video window.
 constexpr uint32_t window = 16;
 constexpr uint32_t plain_ram_end = 0xA0000;
+constexpr uint32_t exit_stub = uint32_t(memory_map::bios_rom_seg) << 4;
 
 constexpr unsigned page_of(uint32_t linear) {
   return linear >> Memory::code_page_bits;
 }
 constexpr unsigned in_page(uint32_t linear) {
   return linear & ((1u << Memory::code_page_bits) - 1);
+}
+
+// Register by register: translated code has just stored them one by one, and a wider load
+// over narrower stores waits for them to reach the cache.
+void copy_registers(Regs& to, const Regs& from) {
+  for (uint16_t Regs::*r :
+       {&Regs::ax, &Regs::bx, &Regs::cx, &Regs::dx, &Regs::si, &Regs::di, &Regs::bp, &Regs::sp,
+        &Regs::cs, &Regs::ds, &Regs::es, &Regs::ss, &Regs::ip, &Regs::flags})
+    to.*r = from.*r;
 }
 
 bool test_bit(const std::vector<uint64_t>& bits, uint32_t at) {
@@ -57,14 +68,19 @@ struct Translator::Region {
     std::array<uint8_t, 256> was{};  // what the bytes were
   };
   std::vector<Cover> covers;
-  jit::EntryUses uses;     // which of the key's DS, ES and DF it relies on
-  Region* next = nullptr;  // another key at the same address, or on the same shelf
-  size_t index = 0;        // in regions_
+  jit::EntryUses uses;           // which of the key's DS, ES and DF it relies on
+  std::vector<Pages> unchecked;  // what its unchecked stores may write, to stay without code
+  Region* next = nullptr;        // another key at the same address, or on the same shelf
+  size_t index = 0;              // in regions_
   uint64_t runs = 0;
 
   bool made_for(const jit::RegionKey& k) const {
-    return key.cs == k.cs && key.ss == k.ss && (!uses.ds || key.ds == k.ds) &&
-           (!uses.es || key.es == k.es) && (!uses.df || key.df == k.df);
+    if (key.cs != k.cs || key.ss != k.ss || (uses.ds && key.ds != k.ds) ||
+        (uses.es && key.es != k.es) || (uses.df && key.df != k.df))
+      return false;
+    for (unsigned n = 0; n < 8; ++n)
+      if (((uses.gprs >> n) & 1) && key.gpr[n] != k.gpr[n]) return false;
+    return true;
   }
 
   Cover& cover_of(unsigned page) {
@@ -104,6 +120,7 @@ Translator::Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory)
       thunks_(std::make_unique<jit::Thunks>()),
       slots_(Memory::code_pages),
       by_page_(Memory::code_pages),
+      unchecked_by_page_(Memory::code_pages),
       depended_(Memory::code_pages),
       arrivals_counted_(Memory::code_pages),
       immediates_(Memory::size / 64),
@@ -139,15 +156,35 @@ Translator::Slot& Translator::slot_at(uint32_t linear) {
   return (*page)[in_page(linear)];
 }
 
+// The stub that ends every run from C++ (trap to native 0), taken here as the interpreter would
+// take it: every far call from C++ comes back through it.
+bool Translator::ends_run() {
+  const uint8_t* at = cpu_.ram_ + exit_stub;
+  if (at[0] != Cpu::trap_opcode || at[1] != uint8_t(Cpu::exit_native) ||
+      at[2] != uint8_t(Cpu::exit_native >> 8))
+    return false;
+  cpu_.regs.ip = uint16_t(cpu_.regs.ip + 3);
+  cpu_.clock_.advance(Nanos(cost::profile.by_opcode[Cpu::trap_opcode].reg) * cost::ns_per_cycle);
+  ++cpu_.executed_;
+  cpu_.attention_.stop = true;
+  return true;
+}
+
 bool Translator::run_region(bool counts) {
   dropped_.clear();
   if (!counts) event_coming_ = false;
   Regs& r = cpu_.regs;
   const uint16_t ip = r.ip;
   const uint32_t linear = (uint32_t(r.cs) << 4) + ip;
+  if (linear == exit_stub && ends_run()) return true;
   if (ip > 0x10000 - window || linear + window > plain_ram_end) return false;
   Slot& slot = slot_at(linear);
-  const jit::RegionKey key{r.cs, r.ss, r.ds, r.es, (r.flags & DF) != 0};
+  const jit::RegionKey key{r.cs,
+                           r.ss,
+                           r.ds,
+                           r.es,
+                           (r.flags & DF) != 0,
+                           {r.ax, r.cx, r.dx, r.bx, r.sp, r.bp, r.si, r.di}};
   Region* region = slot.regions;
   while (region && !region->made_for(key)) region = region->next;
   if (!region) {
@@ -183,7 +220,7 @@ bool Translator::run_region(bool counts) {
   reinterpret_cast<Enter>(thunks_->enter)(&state_, region->code);
   current_ = nullptr;
   event_coming_ = state_.out_of_time;
-  r = state_.regs;
+  copy_registers(r, state_.regs);
   const uint64_t instructions = state_.acc & jit::acc_instruction_mask;
   cpu_.clock_.advance(Nanos(state_.acc >> jit::acc_cycle_shift) * cost::ns_per_cycle);
   cpu_.executed_ += instructions;
@@ -199,17 +236,20 @@ Translator::Region* Translator::translate(uint32_t linear, const jit::RegionKey&
   if (variants >= max_variants) return nullptr;
   if (Region* again = revive(slot, key)) return again;
   if (regions_.size() >= max_regions) flush();
-  const jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
-                                        [this](uint32_t at) { return patched_bits(at); });
+  jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
+                                  [this](uint32_t at) { return patched_bits(at); });
   auto region = std::make_unique<Region>();
   region->linear = linear;
   region->key = key;
   region->uses = plan.uses;
+  cover(*region, plan);
+  // Its own pages hold code from now on, before its stores are told which pages need no check.
+  for (const Region::Cover& c : region->covers) cpu_.mark_code(c.page << Memory::code_page_bits);
   if (!plan.empty()) {
+    choose_unchecked_stores(plan, *region);
     region->code = emit(plan);  // may flush everything, `slot` stays
     region->entry_span = plan.blocks[size_t(plan.entry)].span;
   }
-  cover(*region, plan);
   region->index = regions_.size();
   ++stats_.regions;
   regions_.push_back(std::move(region));
@@ -225,8 +265,47 @@ void Translator::enlist(Region* region) {
   for (const Region::Cover& c : region->covers) {
     by_page_[c.page].push_back(region);
     for (size_t w = 0; w < 4; ++w) depended_[c.page][w] |= c.bytes[w] & ~c.live[w];
-    cpu_.mem_.mark_code(c.page << Memory::code_page_bits);
   }
+  for (const Pages& p : region->unchecked)
+    for (unsigned page = p.first; page <= p.last; ++page)
+      unchecked_by_page_[page].push_back(region);
+}
+
+// Stores through a segment known here whose pages of RAM hold no code now skip the check of
+// the page marks; the region is dropped when one of those pages is marked.
+void Translator::choose_unchecked_stores(jit::Plan& plan, Region& region) {
+  for (uint32_t i = 0; i < plan.insns.size(); ++i) {
+    const jit::Insn& in = plan.insns[i];
+    const uint8_t seg = jit::store_segment(in);
+    if (!in.stores || in.kind == jit::Kind::in_place || !plan.segment_known(seg, i)) continue;
+    const uint32_t base = plan.segment_base(seg, i);
+    const bool one_address = in.rm_memory && in.form == 8 && seg == in.seg;
+    const uint32_t first = one_address ? base + in.disp : base;
+    const uint32_t last =
+        std::min(one_address ? first + in.word : base + 0xFFFF, plain_ram_end - 1);
+    if (first > last) {  // all of it past plain RAM, where no store is checked for code
+      plan.unchecked_store[i] = true;
+      continue;
+    }
+    const Pages pages{page_of(first), page_of(last)};
+    if (!no_code_on(pages)) continue;
+    plan.unchecked_store[i] = true;
+    if (std::find(region.unchecked.begin(), region.unchecked.end(), pages) ==
+        region.unchecked.end())
+      region.unchecked.push_back(pages);
+  }
+}
+
+bool Translator::no_code_on(const Pages& pages) const {
+  const uint8_t* marks = cpu_.mem_.code_page_flags();
+  for (unsigned page = pages.first; page <= pages.last; ++page)
+    if (marks[page]) return false;
+  return true;
+}
+
+void Translator::page_marked(unsigned page) {
+  // drop() takes each out of the list.
+  while (!unchecked_by_page_[page].empty()) drop(unchecked_by_page_[page].back());
 }
 
 // A shelved region for `key` whose bytes are back as they were, enlisted again.
@@ -234,6 +313,9 @@ Translator::Region* Translator::revive(Slot& slot, const jit::RegionKey& key) {
   for (Region** link = &slot.shelved; *link; link = &(*link)->next) {
     Region* r = *link;
     if (!r->made_for(key) || !r->matches(cpu_.ram_)) continue;
+    if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
+                     [this](const Pages& p) { return no_code_on(p); }))
+      continue;
     *link = r->next;
     --slot.shelf;
     r->runs = 0;
@@ -319,6 +401,12 @@ void Translator::drop(Region* region) {
     list.erase(std::find(list.begin(), list.end(), region));
     gather_dependences(c.page);
   }
+  for (const Pages& p : region->unchecked) {
+    for (unsigned page = p.first; page <= p.last; ++page) {
+      std::vector<Region*>& list = unchecked_by_page_[page];
+      list.erase(std::find(list.begin(), list.end(), region));
+    }
+  }
   if (region->code && slot.shelf < max_shelf) {
     region->next = slot.shelved;
     slot.shelved = region;
@@ -354,6 +442,7 @@ void Translator::flush() {
   for (std::unique_ptr<SlotPage>& page : slots_)
     if (page) page->fill(Slot{});
   for (std::vector<Region*>& list : by_page_) list.clear();
+  for (std::vector<Region*>& list : unchecked_by_page_) list.clear();
   std::fill(depended_.begin(), depended_.end(), std::array<uint64_t, 4>{});
   for (std::unique_ptr<Region>& r : regions_) dropped_.push_back(std::move(r));
   regions_.clear();
@@ -379,7 +468,7 @@ uint16_t Translator::patched_bits(uint32_t linear) const {
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {
   Translator& t = *static_cast<Translator*>(state->translator);
   Cpu& cpu = t.cpu_;
-  cpu.regs = state->regs;
+  copy_registers(cpu.regs, state->regs);
   cpu.regs.ip = uint16_t(ip);
   try {
     cpu.run_in_place();

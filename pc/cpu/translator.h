@@ -39,6 +39,8 @@ class Translator {
   bool run_region(bool counts);
   // Bytes [linear, linear + count) changed on a page that holds code.
   void code_written(uint32_t linear, unsigned count);
+  // A page of RAM holds decoded or translated code from now on.
+  void page_marked(unsigned page);
 
   void set_translate_after(unsigned arrivals) { translate_after_ = arrivals ? arrivals : 1; }
   TranslatorStats stats() const;
@@ -48,6 +50,10 @@ class Translator {
 
  private:
   struct Region;
+  struct Pages {  // first to last, of RAM
+    unsigned first = 0, last = 0;
+    bool operator==(const Pages&) const = default;
+  };
   struct Slot {
     Region* regions = nullptr;  // those at this linear address, one per key
     Region* shelved = nullptr;  // dropped ones, kept in case their bytes come back
@@ -59,10 +65,13 @@ class Translator {
 
   Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory);
   Slot& slot_at(uint32_t linear);
+  bool ends_run();
   Region* translate(uint32_t linear, const jit::RegionKey& key, Slot& slot);
   const void* emit(const jit::Plan& plan);
   void cover(Region& region, const jit::Plan& plan);
   void drop(Region* region);
+  void choose_unchecked_stores(jit::Plan& plan, Region& region);
+  bool no_code_on(const Pages& pages) const;
   Region* revive(Slot& slot, const jit::RegionKey& key);
   void enlist(Region* region);
   void gather_dependences(unsigned page);
@@ -82,7 +91,8 @@ class Translator {
   jit::State state_;
   Region* current_ = nullptr;  // the region running now
   std::vector<std::unique_ptr<SlotPage>> slots_;
-  std::vector<std::vector<Region*>> by_page_;  // the regions made from bytes of each page
+  std::vector<std::vector<Region*>> by_page_;            // the regions made from bytes of each page
+  std::vector<std::vector<Region*>> unchecked_by_page_;  // those storing there unchecked
   // Per page, the bytes some region there would be stale without (256 bits): a write elsewhere
   // needs no look at the regions.
   std::vector<std::array<uint64_t, 4>> depended_;

@@ -292,6 +292,13 @@ void Decoder::decode_opcode(uint8_t op, bool repeat) {
       set(Kind::ret);
       in_.reads_mem = true;
       return;
+    case 0xCA:
+    case 0xCB:  // far: CS follows IP on the stack
+      set(Kind::ret);
+      in_.sub = 1;
+      in_.reads_mem = true;
+      if (op == 0xCA) imm(true);
+      return;
     case 0xC4:
     case 0xC5:
       in_.word = true;

@@ -43,7 +43,7 @@ enum class Kind : uint8_t {
   jmp,
   loop,  // by opcode: E0 LOOPNZ, E1 LOOPZ, E2 LOOP, E3 JCXZ
   call,
-  ret,
+  ret,  // sub: 0 near, 1 far
   jmp_indirect,
   call_indirect,
 };

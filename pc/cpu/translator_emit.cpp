@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "pc/cpu/cost.h"
@@ -73,6 +74,7 @@ struct HostFlags {
 struct Offset {
   bool constant = false;
   uint16_t value = 0;
+  Gp in;  // when valid, a guest register that holds it (and was not copied)
 };
 
 // A prepared access: the host operand, or none when the access always leaves the fast path.
@@ -142,6 +144,7 @@ class RegionEmitter {
     block_ = b;
     for (uint32_t i = block.first; i < block.first + block.count; ++i) {
       index_ = i;
+      if (std::exchange(skip_, false)) continue;
       emit_insn(i);
     }
     emit_end(b);
@@ -336,13 +339,15 @@ class RegionEmitter {
   struct SlowPath {
     Label slow, resume;
   };
-  SlowPath slow_path(bool leaves = false) {
+  // `then` is emitted before going on (what the fast path also did past the instruction).
+  SlowPath slow_path(bool leaves = false, std::function<void()> then = {}) {
     const SlowPath sp{a_.newLabel(), a_.newLabel()};
     const Insn& in = p_.insns[index_];
     const bool restores = in.defines != 0;
-    cold([this, sp, leaves, restores, ip = in.ip, rest = rest_of_block()] {
+    cold([this, sp, leaves, restores, then, ip = in.ip, rest = rest_of_block()] {
       a_.bind(sp.slow);
       call_step(ip, rest, restores);
+      if (then) then();
       leaves ? a_.jmp(Imm(t_.exit)) : a_.jmp(sp.resume);
     });
     return sp;
@@ -372,25 +377,12 @@ class RegionEmitter {
 
   // ---- memory -----------------------------------------------------------------------------
 
-  bool segment_known(uint8_t seg) const {
-    const Known& k = p_.known[index_];
-    return seg == seg_cs || seg == seg_ss || (seg == seg_ds && k.ds_known) ||
-           (seg == seg_es && k.es_known);
-  }
-  uint32_t segment_base(uint8_t seg) const {
-    const Known& k = p_.known[index_];
-    const uint16_t value = seg == seg_cs   ? p_.key.cs
-                           : seg == seg_ss ? p_.key.ss
-                           : seg == seg_ds ? k.ds
-                                           : k.es;
-    return uint32_t(value) << 4;
-  }
-
-  // The offset of the r/m memory operand into `r`, or a constant.
-  Offset ea_offset(const Insn& in, const Gp& r) {
+  // The offset of the r/m memory operand into `r`, or a constant, or (`may_stay`) the one
+  // register it is.
+  Offset ea_offset(const Insn& in, const Gp& r, bool may_stay = false) {
     static constexpr int8_t base_of[8] = {3, 3, 5, 5, 6, 7, 5, 3};
     static constexpr int8_t index_of[8] = {6, 7, 6, 7, -1, -1, -1, -1};
-    if (in.form == 8) return {true, in.disp};
+    if (in.form == 8) return {true, in.disp, {}};
     const Gp& base = g64[size_t(base_of[in.form])];
     const int index = index_of[in.form];
     if (index >= 0) {
@@ -399,10 +391,12 @@ class RegionEmitter {
     } else if (in.disp != 0) {
       a_.lea(r, x86::ptr(base, int32_t(in.disp)));
       a_.movzx(r, r.r16());
+    } else if (may_stay) {
+      return {false, 0, base.r32()};
     } else {
       a_.mov(r, base.r32());
     }
-    return {false, 0};
+    return {false, 0, {}};
   }
 
   // Checks an access of `word ? 2 : 1` bytes at `off` in segment `seg` and returns its host
@@ -423,16 +417,18 @@ class RegionEmitter {
       access.always_slow = true;
       return access;
     };
-    if (segment_known(seg)) {
-      const uint32_t base = segment_base(seg);
+    if (p_.segment_known(seg, index_)) {
+      const uint32_t base = p_.segment_base(seg, index_);
       access.base = base;
+      const Gp& idx = off.in.isValid() ? off.in : r;
+      access.index = idx;
       if (off.constant) {
         const uint32_t linear = base + off.value;
         access.constant = true;
         access.linear = linear;
         if (word && off.value == 0xFFFF) return always_slow(slow);
         if (linear > last_byte) return always_slow(past_ram);
-        if (store) {
+        if (checked(store)) {
           const uint32_t page = linear >> Memory::code_page_bits;
           const bool two = ((linear + size - 1) >> Memory::code_page_bits) != page;
           a_.cmp(x86::ptr(ram, marks_offset + int32_t(page), two ? 2 : 1), 0);
@@ -444,13 +440,14 @@ class RegionEmitter {
       if (base > last_byte) return always_slow(past_ram);
       const uint32_t bound = std::min<uint32_t>(0x10000 - size, last_byte - base);
       if (bound < 0xFFFF) {
-        a_.cmp(r, bound);
+        a_.cmp(idx, bound);
         a_.ja(past_ram);
       }
-      if (store) mark_check(r, int32_t(base), size, slow);
-      access.mem = x86::ptr(ram, r.r64(), 0, int32_t(base), size);
+      if (checked(store)) mark_check(idx, int32_t(base), size, slow);
+      access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
       return access;
     }
+    if (off.in.isValid()) a_.mov(r, off.in);
     if (off.constant) {
       if (word && off.value == 0xFFFF) return always_slow(slow);
       a_.mov(r, off.value);
@@ -461,10 +458,13 @@ class RegionEmitter {
     a_.add(r, x86::dword_ptr(st, base_offset(seg)));
     a_.cmp(r, last_byte);
     a_.ja(past_ram);
-    if (store) mark_check(r, 0, size, slow);
+    if (checked(store)) mark_check(r, 0, size, slow);
     access.mem = x86::ptr(ram, r.r64(), 0, 0, size);
     return access;
   }
+
+  // A store of the current instruction whose page marks the code checks.
+  bool checked(bool store) const { return store && !p_.unchecked_store[index_]; }
 
   // The page mark of linear address r + disp (and of the next page, for a word) is clear.
   void mark_check(const Gp& r, int32_t disp, uint32_t size, Label slow) {
@@ -475,7 +475,7 @@ class RegionEmitter {
   }
 
   Access rm_access(const Insn& in, bool store, Label slow, const Label* video = nullptr) {
-    return prepare(ea_offset(in, x86::r9d), x86::r9d, in.seg, in.word, store, slow, video);
+    return prepare(ea_offset(in, x86::r9d, true), x86::r9d, in.seg, in.word, store, slow, video);
   }
 
   // The video store of a byte store whose check found its address past plain RAM: in the
@@ -520,6 +520,13 @@ class RegionEmitter {
   // ---- operands ---------------------------------------------------------------------------
 
   static Gp reg(unsigned n, bool word) { return word ? g16[n] : g8[n]; }
+
+  // A register loaded from memory: a word one whole (zero-extended), so that it does not wait
+  // for its old value; a byte one into its half.
+  void load(const Gp& r, const Mem& m) {
+    if (r.isGpw()) return void(a_.movzx(r.r32(), m));
+    a_.mov(r, m);
+  }
 
   // Runs `f` with a byte register usable next to R8-R15 and memory operands: AH, CH, DH and BH
   // are not, so they swap with their low halves around it (XCHG leaves the flags alone).
@@ -774,13 +781,16 @@ class RegionEmitter {
     if (!in.rm_memory) {
       if (in.source == Source::reg) {
         const unsigned d = in.to_reg ? in.reg : in.rm, s = in.to_reg ? in.rm : in.reg;
-        if (d != s) a_.mov(reg(d, in.word), reg(s, in.word));
+        if (d == s) return;
+        // A word register written whole: zero-extending keeps it free of its old value.
+        return in.word ? void(a_.movzx(g32[d], g16[s])) : void(a_.mov(g8[d], g8[s]));
         return;
       }
       const Operand s = immediate(in, in.word);
       if (is_reg(s))
         return with_reg(in.rm, in.word, [&](const Gp& d) { a_.emit(x86::Inst::kIdMov, d, s); });
-      return void(a_.mov(reg(in.rm, in.word), s.as<Imm>()));
+      if (in.word) return void(a_.mov(g32[in.rm], uint16_t(in.imm)));
+      return void(a_.mov(g8[in.rm], s.as<Imm>()));
     }
     const SlowPath sp = slow_path();
     const bool byte_store = in.stores && !in.word;
@@ -804,7 +814,7 @@ class RegionEmitter {
         }
       } else {
         with_reg(in.reg, in.word,
-                 [&](const Gp& r) { in.to_reg ? a_.mov(r, m.mem) : a_.mov(m.mem, r); });
+                 [&](const Gp& r) { in.to_reg ? load(r, m.mem) : void(a_.mov(m.mem, r)); });
       }
     }
     a_.bind(sp.resume);
@@ -863,7 +873,7 @@ class RegionEmitter {
         low.always_slow ? low : prepare(second, x86::r10d, in.seg, true, false, sp.slow);
     if (!high.always_slow) {
       a_.movzx(x86::r11d, high.mem);
-      a_.mov(g16[in.reg], low.mem);
+      a_.movzx(g32[in.reg], low.mem);
       set_segment(in.sub);
     }
     a_.bind(sp.resume);
@@ -946,7 +956,7 @@ class RegionEmitter {
       } else if (in.source == Source::sreg) {
         set_segment(in.reg);
       } else {
-        a_.mov(g16[in.rm], x86::r11w);
+        a_.mov(g32[in.rm], x86::r11d);
       }
     }
     a_.bind(sp.resume);
@@ -997,16 +1007,15 @@ class RegionEmitter {
     const bool from_source = op == 0xA4 || op == 0xA6 || op == 0xAC;
     const bool to_dest = op != 0xAC;  // every form but LODS meets ES:DI
     const bool byte_store = in.stores && !in.word;
-    const SlowPath sp = slow_path();
+    const Insn* add = from_source ? add_to_si_next() : nullptr;
+    const SlowPath sp = slow_path(
+        false, add ? std::function<void()>([this, add] { add_to_si(*add, 0); }) : nullptr);
     const Label video = a_.newLabel(), stored = a_.newLabel();
     Access source, dest;
-    if (from_source) {
-      a_.mov(x86::r9d, x86::esi);
-      source = prepare({}, x86::r9d, in.seg, in.word, false, sp.slow);
-    }
+    if (from_source)
+      source = prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp.slow);
     if (to_dest && !source.always_slow) {
-      a_.mov(x86::r10d, x86::edi);
-      dest = prepare({}, x86::r10d, seg_es, in.word, in.stores, sp.slow,
+      dest = prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp.slow,
                      byte_store ? &video : nullptr);
     }
     const bool fast = !source.always_slow && !dest.always_slow;
@@ -1034,7 +1043,7 @@ class RegionEmitter {
           a_.mov(dest.mem, acc_reg);
           break;
         case 0xAC:
-          a_.mov(acc_reg, source.mem);
+          load(acc_reg, source.mem);
           break;
         default:
           a_.cmp(acc_reg, dest.mem);
@@ -1043,11 +1052,33 @@ class RegionEmitter {
     }
     if (fast || (byte_store && !source.always_slow)) {
       a_.bind(stored);
-      if (from_source) a_.lea(x86::si, x86::ptr(x86::rsi, step));
+      if (add) {
+        add_to_si(*add, step);
+      } else if (from_source) {
+        a_.lea(x86::si, x86::ptr(x86::rsi, step));
+      }
       if (to_dest) a_.lea(x86::di, x86::ptr(x86::rdi, step));
     }
     a_.bind(sp.resume);
     pending_ = in.defines ? HostFlags{arith_flags, 0} : HostFlags{};
+    skip_ = add != nullptr;
+  }
+
+  // ADD SI,imm right after a string instruction, its flags read by nothing: one LEA with the
+  // string instruction's own step (the line copier's pairs).
+  const Insn* add_to_si_next() const {
+    const Block& block = p_.blocks[block_];
+    if (index_ + 1 >= block.first + block.count) return nullptr;
+    const Insn& next = p_.insns[index_ + 1];
+    const bool add_si_imm = next.kind == Kind::alu && next.sub == 0 && next.word &&
+                            !next.rm_memory && next.rm == 6 && next.source == Source::imm;
+    return add_si_imm && !(p_.live_after[index_ + 1] & arith_flags) ? &next : nullptr;
+  }
+  void add_to_si(const Insn& add, int32_t step) {
+    const Operand imm = immediate(add, true);
+    if (imm.isImm())
+      return void(a_.lea(x86::si, x86::ptr(x86::rsi, int32_t(int16_t(add.imm)) + step)));
+    a_.lea(x86::si, x86::ptr(x86::rsi, x86::r11, 0, step));
   }
 
   void emit_call(const Insn& in) {
@@ -1061,13 +1092,25 @@ class RegionEmitter {
     pending_ = {};
   }
 
+  // RET, and RETF, which pops CS from the word after IP (within the stack segment).
   void emit_ret(const Insn& in) {
     const SlowPath sp = slow_path(true);
+    const bool far = in.sub == 1;
     const Access stack = pop_access(x86::r9d, sp.slow);
-    if (!stack.always_slow) {
+    Access cs = stack;
+    if (far && !stack.always_slow) {
+      a_.lea(x86::r10d, x86::ptr(x86::r8, 2));
+      a_.movzx(x86::r10d, x86::r10w);
+      cs = prepare({}, x86::r10d, seg_ss, true, false, sp.slow);
+    }
+    if (!cs.always_slow) {
       a_.movzx(x86::r11d, stack.mem);
       a_.mov(x86::word_ptr(st, ip_offset), x86::r11w);
-      a_.add(x86::r8w, 2);
+      if (far) {
+        a_.movzx(x86::r11d, cs.mem);
+        a_.mov(x86::word_ptr(st, sreg_offset[seg_cs]), x86::r11w);
+      }
+      a_.add(x86::r8w, far ? 4 : 2);
       if (in.imm_size)
         a_.emit(x86::Inst::kIdAdd, x86::r8w, immediate(in, true));  // the bytes RET releases
       a_.jmp(Imm(t_.exit));
@@ -1107,6 +1150,7 @@ class RegionEmitter {
   std::vector<std::function<void()>> cold_;
   HostFlags pending_;
   bool fused_ = false;
+  bool skip_ = false;  // the next instruction was emitted with this one
   size_t block_ = 0;
   uint32_t index_ = 0;
 };

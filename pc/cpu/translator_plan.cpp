@@ -5,6 +5,7 @@
 #include <set>
 
 #include "pc/cpu/cost.h"
+#include "pc/memory.h"
 
 namespace pc::jit {
 
@@ -32,6 +33,7 @@ class Planner {
     find_entry_uses();
     mark_exits_after_stores();
     compute_liveness();
+    plan_.unchecked_store.assign(plan_.insns.size(), false);
     return std::move(plan_);
   }
 
@@ -219,6 +221,8 @@ class Planner {
     entry.es = plan_.key.es;
     entry.df = plan_.key.df ? 1 : 0;
     entry.df_entry = true;
+    for (const Block& b : plan_.blocks)
+      entered_again_ |= b.taken == plan_.entry || b.next == plan_.entry;
     std::vector<Known> in(n), out(n);
     std::vector<bool> reached(n, false);
     in[size_t(plan_.entry)] = entry;
@@ -254,6 +258,10 @@ class Planner {
     m.es_known = a.es_known && b.es_known && a.es == b.es;
     m.es = m.es_known ? a.es : 0;
     m.df = a.df == b.df ? a.df : -1;
+    m.ds_from = a.ds_from == b.ds_from ? a.ds_from : Known::none;
+    m.es_from = a.es_from == b.es_from ? a.es_from : Known::none;
+    m.ds_known = m.ds_known && (a.ds_from == b.ds_from);
+    m.es_known = m.es_known && (a.es_from == b.es_from);
     m.ds_entry = a.ds_entry && b.ds_entry;
     m.es_entry = a.es_entry && b.es_entry;
     m.df_entry = a.df_entry && b.df_entry && m.df >= 0;
@@ -263,8 +271,10 @@ class Planner {
   Known after(Known k, uint32_t i, const Insn* previous) const {
     const Insn& in = plan_.insns[i];
     auto set_seg = [&k](uint8_t seg, bool known, uint16_t value) {
-      if (seg == seg_ds) k.ds_known = known, k.ds = known ? value : 0, k.ds_entry = false;
-      if (seg == seg_es) k.es_known = known, k.es = known ? value : 0, k.es_entry = false;
+      if (seg == seg_ds)
+        k.ds_known = known, k.ds = known ? value : 0, k.ds_entry = false, k.ds_from = Known::none;
+      if (seg == seg_es)
+        k.es_known = known, k.es = known ? value : 0, k.es_entry = false, k.es_from = Known::none;
     };
     switch (in.kind) {
       case Kind::mov_to_sreg: {
@@ -274,6 +284,13 @@ class Planner {
                                     previous->source == Source::imm && !previous->live_imm &&
                                     previous->rm == in.rm;
         set_seg(in.reg, from_immediate, from_immediate ? previous->imm : 0);
+        // The region's first instruction, never come back to, finds the entry's registers
+        // (the generated routines' "mov ds,ax").
+        if (!from_immediate && !in.rm_memory && i == plan_.blocks[size_t(plan_.entry)].first &&
+            !entered_again_) {
+          set_seg(in.reg, true, plan_.key.gpr[in.rm]);
+          (in.reg == seg_ds ? k.ds_from : k.es_from) = in.rm;
+        }
         break;
       }
       case Kind::load_far:
@@ -302,6 +319,8 @@ class Planner {
       const auto use = [&](uint8_t seg) {
         uses.ds |= seg == seg_ds && k.ds_entry;
         uses.es |= seg == seg_es && k.es_entry;
+        const uint8_t from = seg == seg_ds ? k.ds_from : seg == seg_es ? k.es_from : Known::none;
+        if (from != Known::none) uses.gprs |= uint8_t(1u << from);
       };
       if (in.kind == Kind::string) {
         const unsigned op = in.opcode & 0xFE;
@@ -316,7 +335,8 @@ class Planner {
 
   // A store ends the region right after itself when it rewrites an instruction of the region
   // (other than an immediate the region reads as it runs): the bytes the region was made from
-  // are then gone. A store to a known address that misses the region's bytes never does.
+  // are then gone. A store to a known address that misses them never does, nor one through a
+  // known segment whose 64 KiB hold none of them (the line copier's to the screen).
   void mark_exits_after_stores() {
     std::set<uint32_t> own;
     for (const Insn& in : plan_.insns) {
@@ -326,42 +346,30 @@ class Planner {
         if (!live) own.insert(plan_.linear(uint16_t(in.ip + b)));
       }
     }
+    const auto any_in = [&own](uint32_t first, uint32_t last) {  // linear, first <= last
+      const auto it = own.lower_bound(first);
+      return it != own.end() && *it <= last;
+    };
     plan_.may_exit_after.assign(plan_.insns.size(), false);
     for (size_t i = 0; i < plan_.insns.size(); ++i) {
       const Insn& in = plan_.insns[i];
       if (!in.stores) continue;
-      const Known& k = plan_.known[i];
-      const bool fixed_address =
-          in.rm_memory && in.form == 8 &&
-          (in.kind == Kind::alu || in.kind == Kind::mov || in.kind == Kind::inc_dec ||
-           in.kind == Kind::not_neg || in.kind == Kind::shift || in.kind == Kind::xchg ||
-           in.kind == Kind::mov_from_sreg) &&
-          segment_known(in.seg, k);
-      if (!fixed_address) {
+      const uint8_t seg = store_segment(in);
+      if (!plan_.segment_known(seg, uint32_t(i))) {
         plan_.may_exit_after[i] = true;
         continue;
       }
-      const uint32_t at = (segment_value(in.seg, k) * 16u + in.disp) & 0xFFFFF;
-      const bool hits = own.count(at) || (in.word && own.count((at + 1) & 0xFFFFF)) ||
-                        (in.word && in.disp == 0xFFFF);
-      plan_.may_exit_after[i] = hits;
-    }
-  }
-
-  bool segment_known(uint8_t seg, const Known& k) const {
-    return seg == seg_cs || seg == seg_ss || (seg == seg_ds && k.ds_known) ||
-           (seg == seg_es && k.es_known);
-  }
-  uint32_t segment_value(uint8_t seg, const Known& k) const {
-    switch (seg) {
-      case seg_cs:
-        return plan_.key.cs;
-      case seg_ss:
-        return plan_.key.ss;
-      case seg_ds:
-        return k.ds;
-      default:
-        return k.es;
+      const uint32_t base = plan_.segment_base(seg, uint32_t(i));
+      if (in.rm_memory && in.form == 8 && seg == in.seg) {
+        const uint32_t at = (base + in.disp) & 0xFFFFF;
+        plan_.may_exit_after[i] = own.count(at) || (in.word && own.count((at + 1) & 0xFFFFF)) ||
+                                  (in.word && in.disp == 0xFFFF);
+        continue;
+      }
+      const uint32_t last = base + 0xFFFF;  // a word at offset FFFFh wraps within the segment
+      plan_.may_exit_after[i] = last < Memory::size
+                                    ? any_in(base, last)
+                                    : any_in(base, Memory::size - 1) || any_in(0, last & 0xFFFFF);
     }
   }
 
@@ -400,9 +408,25 @@ class Planner {
   std::map<uint16_t, uint32_t> at_;  // instruction index by IP, before reordering
   std::set<uint16_t> leaders_;
   std::vector<uint32_t> order_;
+  bool entered_again_ = false;  // a branch goes back to the entry
 };
 
 }  // namespace
+
+uint8_t store_segment(const Insn& in) {
+  switch (in.kind) {
+    case Kind::string:
+      return seg_es;
+    case Kind::push:
+    case Kind::pushf:
+    case Kind::call:
+    case Kind::call_indirect:
+    case Kind::in_place:
+      return seg_ss;
+    default:
+      return in.seg;
+  }
+}
 
 Plan make_plan(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
                const std::function<uint16_t(uint32_t)>& patched) {

@@ -4,6 +4,7 @@
 // round (and wherever a path would otherwise run too long), so a region never runs past an
 // instruction boundary at which an event falls due; the arithmetic flags are computed only where
 // something can read them, an exit from the region included.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,13 +19,17 @@ namespace pc::jit {
 struct RegionKey {
   uint16_t cs = 0, ss = 0, ds = 0, es = 0;
   bool df = false;
+  std::array<uint16_t, 8> gpr{};  // AX CX DX BX SP BP SI DI
 };
 
 // Segment registers and the direction flag as far as they are known where an instruction
-// starts; `*_entry`: it is the value the region was entered with.
+// starts; `*_entry`: it is the value the region was entered with; `*_from`: the value a general
+// register had there (the segment was loaded from it first thing), or none.
 struct Known {
+  static constexpr uint8_t none = 0xFF;
   bool ds_known = false, es_known = false;
   bool ds_entry = false, es_entry = false, df_entry = false;
+  uint8_t ds_from = none, es_from = none;
   uint16_t ds = 0, es = 0;
   int8_t df = -1;  // -1 unknown, else 0 or 1
   bool operator==(const Known&) const = default;
@@ -33,6 +38,7 @@ struct Known {
 // Which of the entry's values a region's code took as known.
 struct EntryUses {
   bool ds = false, es = false, df = false;
+  uint8_t gprs = 0;  // bit n: general register n
 };
 
 struct Block {
@@ -59,14 +65,36 @@ struct Plan {
   int entry = 0;
   EntryUses uses;
 
+  // Stores whose page marks the code does not check: their segment's pages hold no code now
+  // (the translator decides, and drops the region when one of those pages comes to).
+  std::vector<bool> unchecked_store;
+
   bool empty() const { return blocks[size_t(entry)].exit; }
   uint32_t linear(uint16_t ip) const { return ((uint32_t(key.cs) << 4) + ip) & 0xFFFFF; }
+  // Whether the value of segment register `seg` is known where instruction `i` starts, and its
+  // linear base then.
+  bool segment_known(uint8_t seg, uint32_t i) const {
+    const Known& k = known[i];
+    return seg == seg_cs || seg == seg_ss || (seg == seg_ds && k.ds_known) ||
+           (seg == seg_es && k.es_known);
+  }
+  uint32_t segment_base(uint8_t seg, uint32_t i) const {
+    const Known& k = known[i];
+    const uint16_t value = seg == seg_cs   ? key.cs
+                           : seg == seg_ss ? key.ss
+                           : seg == seg_ds ? k.ds
+                                           : k.es;
+    return uint32_t(value) << 4;
+  }
 };
 
 // Limits that keep a region small and its spans within what the emitted checks can hold.
 constexpr unsigned max_region_insns = 1024;
 constexpr uint32_t max_block_cycles = 512;
 constexpr uint32_t max_span_cycles = 1536;
+
+// The segment an instruction's store goes through.
+uint8_t store_segment(const Insn& in);
 
 // `ram` is the machine's RAM; `patched(linear)` gives for the 16 bytes from `linear` on which
 // were rewritten since they were translated (bit i: byte linear + i).

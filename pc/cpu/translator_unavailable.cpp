@@ -13,6 +13,8 @@ bool Translator::run_region(bool) {
   return false;
 }
 void Translator::code_written(uint32_t, unsigned) {}
+void Translator::page_marked(unsigned) {}
+void Translator::page_marked(unsigned) {}
 TranslatorStats Translator::stats() const {
   return {};
 }
