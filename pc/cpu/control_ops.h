@@ -166,7 +166,8 @@ inline void Cpu::op_group_ff(uint8_t op) {
 }
 
 // F1, the function number, then the stub's own RETF or IRET, which runs as a normal
-// instruction. Function 0 ends the current run().
+// instruction. Function 0 ends the current run(). The native's nested runs reuse the decoder
+// state; the trap keeps its own cost across them.
 inline void Cpu::op_trap(uint8_t) {
   const uint16_t number = fetch16();
   if (number == 0) {
@@ -174,7 +175,9 @@ inline void Cpu::op_trap(uint8_t) {
     return;
   }
   if (number >= natives_.size()) fail("trap to an unknown native function");
+  const uint32_t cycles = cycles_;
   natives_[number]();
+  cycles_ = cycles;
 }
 
 }  // namespace pc

@@ -474,8 +474,11 @@ class RegionEmitter {
     a_.jne(slow);
   }
 
+  // The address may stay in the register it is in unless the instruction swaps that register's
+  // halves for a byte operand (with_byte_reg).
   Access rm_access(const Insn& in, bool store, Label slow, const Label* video = nullptr) {
-    return prepare(ea_offset(in, x86::r9d, true), x86::r9d, in.seg, in.word, store, slow, video);
+    const bool swaps = !in.word && in.source == Source::reg && in.reg >= 4;
+    return prepare(ea_offset(in, x86::r9d, !swaps), x86::r9d, in.seg, in.word, store, slow, video);
   }
 
   // The video store of a byte store whose check found its address past plain RAM: in the

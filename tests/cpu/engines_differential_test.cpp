@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint16_t code_seg = 0x0800;
 constexpr uint16_t handler_seg = 0x0700;  // the interrupt handler
+constexpr uint16_t nested_seg = 0x0600;   // what the native function runs
 constexpr uint32_t code_linear = uint32_t(code_seg) << 4;
 
 class Generator {
@@ -71,7 +72,7 @@ class Generator {
   Bytes piece() {
     Bytes b;
     const bool word = pick(2);
-    switch (pick(25)) {
+    switch (pick(26)) {
       case 0:
       case 1:
       case 2: {  // ALU r/m,r and r,r/m
@@ -279,6 +280,9 @@ class Generator {
              0x06, 0x00, 0xFF, 0xE0};  // call $+3; pop ax; add ax,6; jmp ax
         break;
       }
+      case 24:  // a native function that runs machine code of its own: call far F000:0004
+        b = {0x9A, 0x04, 0x00, 0x00, 0xF0};
+        break;
       case 23: {  // the VGA's map mask or memory mode: mov dx,3C4h; mov ax,v:i; out dx,ax
         const uint8_t index = pick(2) ? 0x02 : 0x04;
         const uint8_t value = index == 0x02 ? uint8_t(pick(16)) : uint8_t(pick(2) ? 0x0E : 0x06);
@@ -336,6 +340,8 @@ struct Engine {
     rig.cpu.set_translate_after(1);
     rig.memory.map_video(&vga);
     rig.ports.map(0x3C0, 0x3DF, &vga);
+    // Native function 1 (F000:0004): a nested run of a loop at nested_seg:0000.
+    rig.cpu.add_native([this] { rig.cpu.call_far({0, nested_seg}); }, Cpu::StubReturn::far_return);
     rig.clock.add_source(&ticks);
     rig.cpu.set_boundary_hook([this] {
       char text[64];
@@ -440,6 +446,8 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnBoth) {
   const Bytes handler = {0x2E, 0xFF, 0x06, 0x10, 0x00, 0x50, 0xB0, 0x20, 0x58, 0xCF};
   for (Engine* e : {&interpreter, &translator}) {
     e->rig.load(handler_seg, 0, handler);
+    // mov cx,12; top: add ax,cx; loop top; retf
+    e->rig.load(nested_seg, 0, {0xB9, 0x0C, 0x00, 0x01, 0xC8, 0xE2, 0xFC, 0xCB});
     e->rig.memory.write16(8 * 4, 0);
     e->rig.memory.write16(8 * 4 + 2, handler_seg);
   }
@@ -477,6 +485,75 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnBoth) {
   EXPECT_GT(stats.runs, uint64_t(cases));
   EXPECT_GT(stats.instructions, uint64_t(cases) * 10);
 }
+
+// Forms that take the translator off its plainest paths, each run on both engines from the same
+// state, twice with different registers: byte registers whose halves the host must swap next to
+// an address in BX, words at the end of a segment, the wrap past the first megabyte, the video
+// window in both of the VGA's write modes, the stack wrapping, and segments loaded from the
+// entry's registers.
+struct Snippet {
+  const char* name;
+  Bytes code;
+};
+
+class CpuEnginesSnippet : public ::testing::TestWithParam<Snippet> {};
+
+TEST_P(CpuEnginesSnippet, RunsTheSameOnBoth) {
+  Engine interpreter(CpuEngine::interpreter);
+  Engine translator(CpuEngine::translator);
+  if (translator.rig.cpu.engine() != CpuEngine::translator) GTEST_SKIP() << "no translator here";
+  Bytes code = GetParam().code;
+  code.push_back(0xCB);
+  for (Engine* e : {&interpreter, &translator}) {
+    for (uint32_t a = 0x10000; a < 0x90000; ++a) e->rig.memory.ram()[a] = uint8_t(a * 7 + (a >> 9));
+    e->rig.load(code_seg, 0, code);
+  }
+  for (uint16_t round = 0; round < 3; ++round) {
+    Regs start;
+    start.ax = uint16_t(0x2345 + 0x1111 * round), start.bx = uint16_t(0x1234 + round);
+    start.cx = 3, start.dx = 0x3C4, start.si = uint16_t(0xFFF0 + round), start.di = 0x0100;
+    start.bp = 0x0200, start.sp = 0x8000;
+    start.ds = 0x4000, start.es = uint16_t(0x5000 + 0x1000 * round), start.ss = 0x3000;
+    start.flags = uint16_t(0x0002 | (round == 1 ? 0x0400 : 0));
+    const std::string ended[2] = {interpreter.run(start, Nanos(1) << 40),
+                                  translator.run(start, Nanos(1) << 40)};
+    EXPECT_EQ(differences(interpreter, translator), "") << "round " << round;
+    EXPECT_EQ(ended[0], ended[1]) << "round " << round;
+  }
+  EXPECT_GT(translator.rig.cpu.translator_stats().instructions, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CpuEnginesSnippet,
+    ::testing::Values(
+        // mov byte [bx],55h; xor bh,[bx]; add [bx+si],bl; xchg bh,[bx]; mov [bx],bh;
+        // test [bx],bh; cmp bh,[bx+di+4]; mov ah,[bx]; or [bx],ch
+        Snippet{"high_byte_registers_next_to_an_address_in_bx",
+                {0xC6, 0x07, 0x55, 0x32, 0x3F, 0x00, 0x18, 0x86, 0x3F, 0x88,
+                 0x3F, 0x84, 0x3F, 0x3A, 0x79, 0x04, 0x8A, 0x27, 0x08, 0x2F}},
+        // mov bx,FFFFh; mov word [bx],1234h; mov ax,[bx]; add word [bx],1; les si,[bx];
+        // lds di,[bx-1]
+        Snippet{"words_at_the_end_of_a_segment",
+                {0xBB, 0xFF, 0xFF, 0xC7, 0x07, 0x34, 0x12, 0x8B, 0x07, 0x83, 0x07, 0x01, 0xC4, 0x37,
+                 0xC5, 0x7F, 0xFF}},
+        // mov ax,FFFFh; mov ds,ax; mov byte [20h],7; mov al,[20h]; inc word [1Eh]
+        Snippet{"past_the_first_megabyte",
+                {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0x20, 0x00, 0x07, 0xA0, 0x20, 0x00, 0xFF,
+                 0x06, 0x1E, 0x00}},
+        // out dx,ax (map mask from AX); mov ax,A000h; mov es,ax; stosb; stosw; movsb;
+        // mov byte [es:5],3; mov al,[es:5]; mov ah,[es:di]; mov [es:di+2],ah; mov dx,3C4h;
+        // mov ax,0E04h; out dx,ax (chain-4); stosb; stosb; movsb; mov [es:9],ch
+        Snippet{"the_video_window_in_both_write_modes",
+                {0xEF, 0xB8, 0x00, 0xA0, 0x8E, 0xC0, 0xAA, 0xAB, 0xA4, 0x26, 0xC6, 0x06, 0x05, 0x00,
+                 0x03, 0x26, 0xA0, 0x05, 0x00, 0x26, 0x8A, 0x25, 0x26, 0x88, 0x65, 0x02, 0xBA, 0xC4,
+                 0x03, 0xB8, 0x04, 0x0E, 0xEF, 0xAA, 0xAA, 0xA4, 0x26, 0x88, 0x2E, 0x09, 0x00}},
+        // mov bp,sp; mov sp,1; push ax; push cs; pop bx; pop cx; mov sp,bp
+        Snippet{"the_stack_wrapping",
+                {0x89, 0xE5, 0xBC, 0x01, 0x00, 0x50, 0x0E, 0x5B, 0x59, 0x89, 0xEC}},
+        // mov ds,ax; lodsb; mov es,bx; stosb; lodsw; movsw; cmpsb; scasw
+        Snippet{"segments_loaded_from_the_entry_registers",
+                {0x8E, 0xD8, 0xAC, 0x8E, 0xC3, 0xAA, 0xAD, 0xA5, 0xA6, 0xAF}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pc::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,11 +62,21 @@ class CpuOption : public ::testing::TestWithParam<Command> {
   fs::path dir;
 };
 
+// Where two runs' files first differ, or empty.
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (size_t f = 0; f < a.size(); ++f) {
+    const auto at = std::mismatch(a[f].begin(), a[f].end(), b[f].begin(), b[f].end());
+    if (at.first != a[f].end() || at.second != b[f].end())
+      return "file " + std::to_string(f) + " at byte " + std::to_string(at.first - a[f].begin());
+  }
+  return "";
+}
+
 TEST_P(CpuOption, BothEnginesWriteTheSameFiles) {
   const std::vector<std::string> interpreted = run("", "--cpu interpreter");
-  EXPECT_EQ(run("", "--cpu translator"), interpreted);
-  EXPECT_EQ(run("--cpu translator", ""), interpreted);
-  EXPECT_EQ(run("", ""), interpreted);
+  EXPECT_EQ(first_difference(run("", "--cpu translator"), interpreted), "");
+  EXPECT_EQ(first_difference(run("--cpu translator", ""), interpreted), "");
+  EXPECT_EQ(first_difference(run("", ""), interpreted), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -140,6 +140,9 @@ TEST(WholeShow, BothEnginesGiveTheSameTraceAndSound) {
   ASSERT_EQ(interpreted.status, 0);
   ASSERT_EQ(translated.status, 0);
   ASSERT_FALSE(interpreted.rows.empty());
+  // (The first line that differs, if any.)
+  std::istringstream a(interpreted.trace), b(translated.trace);
+  for (std::string x, y; std::getline(a, x) && std::getline(b, y);) ASSERT_EQ(x, y);
   EXPECT_TRUE(interpreted.trace == translated.trace);
   EXPECT_TRUE(interpreted.wav == translated.wav);
   EXPECT_EQ(interpreted.rows.size(), translated.rows.size());
