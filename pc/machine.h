@@ -11,6 +11,7 @@
 #include "pc/dos.h"
 #include "pc/far_heap.h"
 #include "pc/host_sink.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/memory_map.h"
 #include "pc/ports.h"

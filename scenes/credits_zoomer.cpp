@@ -30,8 +30,7 @@ constexpr Credit second_group[] = {{"MUSIK", 30, 34}, {"BAI  ", 30, 84}, {"TUL  
 
 // One far call of row_scaler, with ES, DS, DI and SI saved on the machine's stack around it.
 void scale_row(pc::FarPtr code, uint16_t source, uint16_t destination) {
-  pc::Cpu& cpu = pc::Machine::current().cpu;
-  pc::Regs& r = cpu.regs;
+  pc::Regs& r = pc::cpu_registers();
   push_word(r.es);
   push_word(r.ds);
   push_word(r.di);
@@ -41,7 +40,7 @@ void scale_row(pc::FarPtr code, uint16_t source, uint16_t destination) {
   r.es = pc::memory_map::video_seg;
   r.di = destination;
   r.flags &= uint16_t(~pc::DF);
-  cpu.call_far(code);
+  pc::call_far(code);
   r.si = pop_word();
   r.di = pop_word();
   r.ds = pop_word();

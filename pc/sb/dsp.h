@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "pc/clock.h"
+#include "pc/machine_internal.h"
 #include "pc/ports.h"
 #include "pc/sb/dma.h"
 #include "pc/sb/pic.h"
