@@ -7,9 +7,11 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "host/cp437.h"
 #include "host/exit_status.h"
 #include "host/output_file.h"
+#include "music/sequencer.h"
 #include "pc/clib.h"
 #include "pc/cpu/cpu.h"
 #include "show/show_main.h"
@@ -39,6 +41,18 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
   }
   if (!options_.headless || !options_.wav_path.empty())
     audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
+  awaited_song_cue = {};
+  // Read without charging machine time: this runs inside the sound interrupt.
+  row_step_observer = [this] {
+    const pc::Memory& memory = machine_.memory;
+    cue_watch_.row_stepped({int16_t(memory.read16(song_pos.address())),
+                            memory.read16(song_row.address()),
+                            memory.read16(song_pattern.address())});
+  };
+}
+
+ShowHost::~ShowHost() {
+  row_step_observer = nullptr;
 }
 
 void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
@@ -86,6 +100,7 @@ void ShowHost::frame(const pc::FrameInfo& info) {
     write_outputs(info);
   }
   if (audio_) audio_->flush(info.at);
+  watch_song_cues();
   if (window_) {
     if (graphics_seen_) window_->present(image_);
     for (const Key& k : window_->poll_keys()) type(k);
@@ -117,6 +132,26 @@ void ShowHost::pace(pc::Nanos at) {
     pace_origin_ = now;
     pace_origin_at_ = at;
   }
+}
+
+// A show waiting for a position its song never plays is said once per cue. In a window the user
+// can still quit; headless the run ends, unless a key to come could cut the scene short. It ends
+// at the second frame running, so the last test of a scene a key has just ended is not taken
+// for a wait.
+void ShowHost::watch_song_cues() {
+  std::string warning;
+  const bool in_vain = cue_watch_.waits_in_vain(awaited_song_cue, warning);
+  if (!warning.empty()) std::cerr << "tumka: " << warning << "\n";
+  frames_waiting_in_vain_ = in_vain && !keys_to_come() ? frames_waiting_in_vain_ + 1 : 0;
+  if (options_.headless && frames_waiting_in_vain_ >= 2) throw SongNeverReachesCue{};
+}
+
+// Keys the show has not read yet: typed and waiting, scripted, or scheduled for a later frame.
+bool ShowHost::keys_to_come() const {
+  if (!script_.empty() || machine_.bios.key_waiting()) return true;
+  for (const ScheduledKey& k : options_.keys_at)
+    if (k.frame >= frames_seen_) return true;
+  return false;
 }
 
 bool ShowHost::type_scripted_key() {
@@ -158,9 +193,7 @@ void ShowHost::key_polled() {
 bool ShowHost::need_key() {
   if (type_scripted_key()) return true;
   const bool user_can_type = (terminal_ && terminal_->active()) || (window_ && window_->is_open());
-  bool key_scheduled = false;
-  for (const ScheduledKey& k : options_.keys_at) key_scheduled |= k.frame >= frames_seen_;
-  if (!user_can_type && !key_scheduled) return false;
+  if (!user_can_type && !keys_to_come()) return false;
   // Let machine time pass (paced in a window) until the user or the schedule types a key.
   type_terminal_keys();
   if (!machine_.bios.key_waiting()) machine_.idle();
@@ -197,6 +230,8 @@ int run_program() {
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";
     return exit_status::no_more_keys;
+  } catch (const SongNeverReachesCue&) {
+    return exit_status::song_never_reaches_cue;
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;

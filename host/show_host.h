@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/audio_out.h"
+#include "host/cue_watch.h"
 #include "host/frame_output.h"
 #include "host/keys.h"
 #include "host/terminal.h"
@@ -35,10 +36,16 @@ struct RunOptions {
 
 // Frames seen so far reached --max-frames: the run stops there with status 0.
 struct FrameLimitReached {};
+// Headless, the show waits for a song position its module never plays, and no key is to come
+// that could cut the scene short: the run stops with status 5 (the warning has been given).
+struct SongNeverReachesCue {};
 
 class ShowHost : public pc::HostSink {
  public:
   ShowHost(pc::Machine& machine, const RunOptions& options);
+  ~ShowHost() override;
+  ShowHost(const ShowHost&) = delete;
+  ShowHost& operator=(const ShowHost&) = delete;
 
   void console_write(std::string_view cp437) override;
   void frame(const pc::FrameInfo& info) override;
@@ -51,6 +58,8 @@ class ShowHost : public pc::HostSink {
 
  private:
   bool type_scripted_key();
+  bool keys_to_come() const;
+  void watch_song_cues();
   void type_terminal_keys();
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;
@@ -64,6 +73,8 @@ class ShowHost : public pc::HostSink {
   uint64_t frames_seen_ = 0;
   bool graphics_seen_ = false;
   pc::FrameImage image_;
+  CueWatch cue_watch_;
+  int frames_waiting_in_vain_ = 0;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RawTerminal> terminal_;
   std::unique_ptr<Window> window_;

@@ -34,6 +34,7 @@ uint8_t voice_tremolo_speed[voice_count];
 uint8_t voice_tremolo_depth[voice_count];
 uint16_t voice_tremolo_pos[voice_count];
 uint32_t song_end_count;
+std::function<void()> row_step_observer;
 
 namespace {
 
@@ -265,6 +266,7 @@ void row_step() {
     voice_porta_on[v] = 0;
   }
   for (int v = 0; v < voice_count; ++v) play_cell(v, cells[v]);
+  if (row_step_observer) row_step_observer();
 }
 
 // Returns false when the volume fell below 0, which ends the voice's effects for this tick.

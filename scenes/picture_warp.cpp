@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/trig.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -56,7 +57,7 @@ void picture_warp() {
   int16_t page = 0, done = 0, fade = 0, a = 0, c = 180;
   WarpGrid grid;
   while (done == 0) {
-    if (int16_t(song_pos) > drain_cue && fade == 0) fade = 1;
+    if (song_pos_past(drain_cue) && fade == 0) fade = 1;
     if (key_waiting() != 0) {
       pc::getch();
       done = 1;

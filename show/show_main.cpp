@@ -2,6 +2,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/font.h"
 #include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
@@ -65,14 +66,6 @@ bool ask(uint16_t& rate) {
     if (key == 'Y') return fast_machine = 1, true;
     if (key == 'N') return fast_machine = 0, true;
   }
-}
-
-void wait_while_song_pos_below(int16_t pos) {
-  while (int16_t(song_pos) < pos) pc::idle();
-}
-
-void wait_while_song_pos_is(int16_t pos) {
-  while (int16_t(song_pos) == pos) pc::idle();
 }
 
 }  // namespace
