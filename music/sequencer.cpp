@@ -38,7 +38,6 @@ std::function<void()> row_step_observer;
 
 namespace {
 
-constexpr uint16_t no_instrument = 255;
 constexpr int lowest_slide_period = 113, highest_slide_period = 856;
 constexpr int porta_floor = 108;
 
