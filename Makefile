@@ -1,10 +1,12 @@
 # Thin wrapper over CMake. Every target installs what the build needs first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run test test-asan bench assets clean
+.PHONY: all bootstrap configure build run test test-asan fuzz bench assets clean
 
 all: build
 
@@ -30,6 +32,14 @@ test-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of fuzz/, built with clang, each run for FUZZ_SECONDS seconds
+# (make fuzz FUZZ_SECONDS=600). Findings land in $(FUZZ_BUILD)/fuzz-findings/.
+fuzz: bootstrap
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DTUMKA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	@$(BUILD)/bench/tumka_bench
 	@bench/whole_show.sh $(BUILD)
@@ -38,4 +48,4 @@ assets: build
 	@$(BUILD)/tools/make_assets assets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
