@@ -55,6 +55,10 @@ class AudioOut {
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
   bool has_device() const { return device_ != 0; }
+  // The device stops playing what it has queued, or goes on.
+  void pause(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
   // Flushes up to the last byte played and closes the file and the device; idempotent.
   void finish();
 

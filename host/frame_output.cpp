@@ -4,27 +4,21 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/frame_view.h"
 #include "host/png_writer.h"
 
 namespace host {
 
 uint64_t frame_hash(const pc::FrameImage& image) {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (const uint8_t b : image.rgb) h = (h ^ b) * 0x100000001b3ull;
+  for (const uint8_t index : image.pixels)
+    for (int c = 0; c < 3; ++c) h = (h ^ image.colour(index)[c]) * 0x100000001b3ull;
   return h;
 }
 
 void write_frame_png(const std::string& path, const pc::FrameImage& image) {
-  constexpr int w = pc::FrameImage::width, h = pc::FrameImage::height;
-  std::vector<uint8_t> wide(size_t(w) * 2 * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = image.rgb[(size_t(y) * w + x) * 3 + c];
-        wide[(size_t(y) * w * 2 + x * 2) * 3 + c] = v;
-        wide[(size_t(y) * w * 2 + x * 2 + 1) * 3 + c] = v;
-      }
-  write_png_rgb(path, w * 2, h, wide);
+  const RgbImage picture = dot_raster(image);
+  write_png_rgb(path, picture.width, picture.height, picture.rgb);
 }
 
 const char* mode_name(pc::DisplayMode mode) {

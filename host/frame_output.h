@@ -9,9 +9,10 @@
 
 namespace host {
 
-// FNV-1a, 64 bits, of the frame's RGB bytes.
+// FNV-1a, 64 bits, of the frame's pixels as RGB bytes.
 uint64_t frame_hash(const pc::FrameImage& image);
-// The frame as the VGA's 640 x 400 dot raster: every pixel doubled across.
+// The frame as the VGA's dot raster: 640 x 400 (every pixel doubled across) or, in text mode,
+// 720 x 400.
 void write_frame_png(const std::string& path, const pc::FrameImage& image);
 const char* mode_name(pc::DisplayMode mode);
 
@@ -23,6 +24,7 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
   void write(const pc::FrameInfo& info, int16_t song_pos, uint64_t hash);
+  void flush() { std::fflush(f_); }
 
  private:
   std::FILE* f_;

@@ -2,8 +2,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "host/cmd_picture.h"
 #include "host/cmd_mod.h"
+#include "host/cmd_picture.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"

@@ -39,6 +39,9 @@ struct FrameLimitReached {};
 class ShowHost : public pc::HostSink {
  public:
   ShowHost(pc::Machine& machine, const RunOptions& options);
+  ~ShowHost() override;
+  ShowHost(const ShowHost&) = delete;
+  ShowHost& operator=(const ShowHost&) = delete;
 
   void console_write(std::string_view cp437) override;
   void frame(const pc::FrameInfo& info) override;
@@ -52,6 +55,9 @@ class ShowHost : public pc::HostSink {
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
+  void handle_window_input(const WindowInput& input);
+  void save_window_picture();
+  void pause_until_resumed();
   void pace(pc::Nanos at);
   void pace_to_audio();
 
@@ -59,7 +65,6 @@ class ShowHost : public pc::HostSink {
   RunOptions options_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
-  bool graphics_seen_ = false;
   pc::FrameImage image_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RawTerminal> terminal_;
@@ -68,6 +73,10 @@ class ShowHost : public pc::HostSink {
   // Real time that matches virtual time `pace_origin_at_` while paced.
   std::chrono::steady_clock::time_point pace_origin_;
   pc::Nanos pace_origin_at_ = -1;
+
+ public:
+  // Finishes the trace and the WAV file where the process must end at once (the display lost).
+  void finish_outputs();
 };
 
 // Runs the show on a fresh machine and returns the process exit status.

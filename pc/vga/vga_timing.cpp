@@ -38,6 +38,7 @@ void Vga::on_event(Nanos at) {
   if (!retrace_start) return;
   // The CRTC takes the start address for the next frame at the retrace.
   ended_start_ = showing_start_;
+  ended_frame_ = frame;
   showing_start_ = start_address();
   if (frame_listener_)
     frame_listener_(FrameInfo{frame, at, mode(), ended_start_, uint8_t(crtc[0x09] & 0x1F)});
