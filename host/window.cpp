@@ -11,6 +11,21 @@ namespace {
 
 constexpr int min_picture_w = 640, min_picture_h = 480;
 
+// Mesa's software rasterisers, as their GL_RENDERER strings name them.
+bool renders_with_software_gl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned gl_renderer = 0x1F01;
+  const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
+
 bool same_frame(const pc::FrameImage& a, const pc::FrameImage& b) {
   return a.width == b.width && a.palette == b.palette && a.pixels == b.pixels;
 }
@@ -20,12 +35,17 @@ bool same_frame(const pc::FrameImage& a, const pc::FrameImage& b) {
 Window::Window(int scale, bool fullscreen) {
   // The process's signals stay the front-end's: SDL would turn SIGINT into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The software renderer puts its picture on the screen itself, not through a GL texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw NoDisplay(std::string("no display to open a window on (") + SDL_GetError() + ")");
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow("TUMKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                             240 * scale, flags);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  open(scale, fullscreen);
+  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renders_with_software_gl(renderer_)) {
+    // A GL that is itself software costs several times SDL's own renderer for a 2D copy.
+    close_window();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    open(scale, fullscreen);
+  }
   if (!renderer_) {
     const std::string why = SDL_GetError();
     close();
@@ -38,13 +58,24 @@ Window::~Window() {
   close();
 }
 
-void Window::close() {
+void Window::open(int scale, bool fullscreen) {
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow("TUMKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                             240 * scale, flags);
+  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+}
+
+void Window::close_window() {
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+}
+
+void Window::close() {
+  close_window();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -45,6 +45,8 @@ class Window {
   void set_paused(bool paused);
 
  private:
+  void open(int scale, bool fullscreen);
+  void close_window();
   void close();
   void draw();
   SDL_Rect picture_rect() const;
