@@ -1,5 +1,7 @@
 #include "host/frame_output.h"
 
+#include <xxhash.h>
+
 #include <cinttypes>
 #include <stdexcept>
 #include <vector>
@@ -10,10 +12,16 @@
 namespace host {
 
 uint64_t frame_hash(const pc::FrameImage& image) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (const uint8_t index : image.pixels)
-    for (int c = 0; c < 3; ++c) h = (h ^ image.colour(index)[c]) * 0x100000001b3ull;
-  return h;
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  const uint8_t size[4] = {uint8_t(image.width), uint8_t(image.width >> 8),
+                           uint8_t(pc::FrameImage::height), uint8_t(pc::FrameImage::height >> 8)};
+  XXH3_64bits_update(state, size, sizeof size);
+  XXH3_64bits_update(state, image.pixels.data(), image.pixels.size());
+  XXH3_64bits_update(state, image.palette.data(), image.palette.size());
+  const uint64_t hash = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return hash;
 }
 
 void write_frame_png(const std::string& path, const pc::FrameImage& image) {

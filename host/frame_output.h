@@ -9,7 +9,9 @@
 
 namespace host {
 
-// FNV-1a, 64 bits, of the frame's pixels as RGB bytes.
+// XXH3, 64 bits, of the frame as the VGA made it: its width and height as two little-endian
+// 16-bit words, its palette indices line by line, then its 256 colours as R, G, B bytes.
+// Frames made alike hash alike; two that merely look alike may not (an unused colour counts).
 uint64_t frame_hash(const pc::FrameImage& image);
 // The frame as the VGA's dot raster: 640 x 400 (every pixel doubled across) or, in text mode,
 // 720 x 400.

@@ -116,9 +116,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   // A frame of each scene. These change only when the show's picture changes; when a change
   // is intended, look at the new frames (--screenshot) before updating them.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "f85db697b16d1cb1"},  {900, "ad8fde925eaedb1d"},  {2000, "b43342ae11ae32a5"},
-      {4000, "25e25379b979ae79"}, {5000, "ffc1dcc6ce929a79"}, {6500, "ce2187901d67b811"},
-      {8500, "e3c8d9a47173c5c5"},
+      {300, "20ce23f847064d9f"},  {900, "6ff77025deaec85c"},  {2000, "a3bd3bc7c0320444"},
+      {4000, "20274d998c9c3700"}, {5000, "3f9378de1538a92a"}, {6500, "a2c065a9a33ab27a"},
+      {8500, "322c5ce73722ba41"},
   };
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
 }
