@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_waits.h"
 #include "gfx/font.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -73,10 +74,6 @@ void zoom_word(pc::FarPtr code, const Credit& credit) {
 
 void zoom_group(pc::FarPtr code, const Credit (&group)[3]) {
   for (const Credit& credit : group) zoom_word(code, credit);
-}
-
-void wait_while_song_pos_is(int16_t pos) {
-  while (int16_t(song_pos) == pos) pc::idle();
 }
 
 // Start address k shows the screen from linear offset 4k: each frame scrolls four pixels left
