@@ -89,9 +89,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   EXPECT_EQ(rows.back().song_pos, 18);
   EXPECT_EQ(rows.back().frame, frame_of_sample(19u * 161280) - 1);
 
-  // The wipes scroll the start address one step a frame: 0..54, then on from 54. A start
-  // address takes effect at the next retrace and is reported with the frame it was shown in;
-  // the last two of the second wipe fall on frames the picture warp's mode set has begun.
+  // The wipes scroll the start address one step a frame: 0..54, then on from 54; each frame
+  // shows the value set in it. The last, 134, is set in the frame in which the picture warp's
+  // mode set begins.
   std::map<unsigned, uint64_t> first_shown;
   unsigned last_start = 0;
   for (const TraceRow& r : rows) {
@@ -100,9 +100,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
     last_start = r.start;
     first_shown.emplace(r.start, r.frame);
   }
-  EXPECT_EQ(last_start, 132u);
+  EXPECT_EQ(last_start, 133u);
   EXPECT_EQ(first_shown[54] - first_shown[1], 53u);
-  EXPECT_EQ(first_shown[132] - first_shown[55], 77u);
+  EXPECT_EQ(first_shown[133] - first_shown[55], 78u);
 
   // The warps show 50 rows of 8 scan lines; the landscape stretches to 20 lines a row.
   EXPECT_EQ(rows[2000].maxscan, 7u);
@@ -116,9 +116,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   // A frame of each scene. These change only when the show's picture changes; when a change
   // is intended, look at the new frames (--screenshot) before updating them.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "f85db697b16d1cb1"},  {900, "ad8fde925eaedb1d"},  {2000, "b43342ae11ae32a5"},
+      {300, "f85db697b16d1cb1"},  {900, "ad8fde925eaedb1d"},  {2000, "e0f890de766ef245"},
       {4000, "25e25379b979ae79"}, {5000, "ffc1dcc6ce929a79"}, {6500, "ce2187901d67b811"},
-      {8500, "e3c8d9a47173c5c5"},
+      {8500, "e93a03d56aed4165"},
   };
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
 }
