@@ -8,10 +8,14 @@
 
 namespace host {
 
-uint64_t frame_hash(const pc::FrameImage& image) {
+uint64_t fnv1a_64(std::span<const uint8_t> bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (const uint8_t b : image.rgb) h = (h ^ b) * 0x100000001b3ull;
+  for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
   return h;
+}
+
+uint64_t frame_hash(const pc::FrameImage& image) {
+  return fnv1a_64(image.rgb);
 }
 
 void write_frame_png(const std::string& path, const pc::FrameImage& image) {

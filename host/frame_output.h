@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 
 #include "pc/vga/vga.h"
 
 namespace host {
 
-// FNV-1a, 64 bits, of the frame's RGB bytes.
+// FNV-1a, 64 bits.
+uint64_t fnv1a_64(std::span<const uint8_t> bytes);
+// The hash of the frame's RGB bytes.
 uint64_t frame_hash(const pc::FrameImage& image);
 // The frame as the VGA's 640 x 400 dot raster: every pixel doubled across.
 void write_frame_png(const std::string& path, const pc::FrameImage& image);
