@@ -7,7 +7,6 @@
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"
-#include "pc/cpu/cpu.h"
 
 namespace {
 
@@ -69,9 +68,6 @@ int main(int argc, char** argv) {
     }
     for (const std::string& arg : shots) run.screenshots.insert(parse_screenshot(arg));
     return host::run_show(run);
-  } catch (const pc::CpuError& e) {
-    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
-    return host::exit_status::machine_fault;
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
     return host::exit_status::usage;

@@ -10,8 +10,10 @@
 #include "host/cp437.h"
 #include "host/display_loss.h"
 #include "host/exit_status.h"
+#include "host/output_file.h"
 #include "host/png_writer.h"
 #include "pc/clib.h"
+#include "pc/cpu/cpu.h"
 #include "show/show_main.h"
 
 namespace host {
@@ -31,7 +33,11 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
       options_(options),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
-  if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
+  if (!options_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.frames_dir, ec);
+    if (ec) throw OutputError(options_.frames_dir, ec.message());
+  }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
     window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
@@ -62,11 +68,6 @@ void ShowHost::console_write(std::string_view cp437) {
 
 ShowHost::~ShowHost() {
   if (running_host == this) running_host = nullptr;
-}
-
-void ShowHost::finish_outputs() {
-  if (trace_) trace_->flush();
-  if (audio_) audio_->finish();
 }
 
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
@@ -222,19 +223,25 @@ bool ShowHost::need_key() {
   return true;
 }
 
-int run_show(const RunOptions& options) {
-  pc::MachineConfig config;
-  config.data_dir = options.data_dir;
-  pc::Machine machine(config);
-  std::unique_ptr<ShowHost> host;
-  try {
-    host = std::make_unique<ShowHost>(machine, options);
-  } catch (const NoDisplay& e) {
-    std::cerr << "tumka: " << e.what() << "; --headless runs without one\n";
-    return exit_status::no_display;
-  }
-  machine.set_host(host.get());
-  show::load_program();
+bool ShowHost::finish_outputs() {
+  bool whole = true;
+  const auto finish = [&whole](auto& output) {
+    try {
+      if (output) output->finish();
+    } catch (const OutputError& e) {
+      std::cerr << "tumka: " << e.what() << "\n";
+      whole = false;
+    }
+  };
+  finish(trace_);
+  finish(audio_);
+  return whole;
+}
+
+namespace {
+
+// The show from its start to wherever it ends, as the process exit status.
+int run_program() {
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
@@ -249,6 +256,34 @@ int run_show(const RunOptions& options) {
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
+  } catch (const pc::CpuError& e) {
+    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
+    return exit_status::machine_fault;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
+  }
+}
+
+}  // namespace
+
+// However the show ends, the outputs still open are finished with what the run made.
+int run_show(const RunOptions& options) {
+  pc::MachineConfig config;
+  config.data_dir = options.data_dir;
+  pc::Machine machine(config);
+  try {
+    ShowHost host(machine, options);
+    machine.set_host(&host);
+    show::load_program();
+    const int status = run_program();
+    return host.finish_outputs() ? status : exit_status::output_failed;
+  } catch (const NoDisplay& e) {
+    std::cerr << "tumka: " << e.what() << "; --headless runs without one\n";
+    return exit_status::no_display;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
   }
 }
 

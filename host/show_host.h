@@ -48,6 +48,9 @@ class ShowHost : public pc::HostSink {
   bool need_key() override;
   void key_polled() override;
   void dac_sample(pc::Nanos at, uint8_t value) override;
+  // Finishes the trace and the WAV file; each one that cannot be written whole is reported on
+  // standard error. False when any failed.
+  bool finish_outputs();
 
  private:
   bool type_scripted_key();
@@ -73,13 +76,10 @@ class ShowHost : public pc::HostSink {
   // Real time that matches virtual time `pace_origin_at_` while paced.
   std::chrono::steady_clock::time_point pace_origin_;
   pc::Nanos pace_origin_at_ = -1;
-
- public:
-  // Finishes the trace and the WAV file where the process must end at once (the display lost).
-  void finish_outputs();
 };
 
-// Runs the show on a fresh machine and returns the process exit status.
+// Runs the show on a fresh machine and returns the process exit status. An output file that
+// cannot be written stops the run (status 7); pictures already written stay.
 int run_show(const RunOptions& options);
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // The displayed picture from the registers and planes: the frame's palette, and the pixels of
 // the 256-colour layouts (text mode has a room of its own).
 //
-// The CRTC walks a character counter: each display row begins at the latched start address plus
+// The CRTC walks a character counter: each display row begins at the start address plus
 // row * 2 * offset (CRTC 13h), and every character clock takes one byte from each of the four
 // planes, four pixels in plane order. The counter becomes a plane offset shifted by the
 // addressing mode: doubleword (CRTC 14h bit 6) times four, byte (CRTC 17h bit 6) as is, word
@@ -61,7 +61,7 @@ void Vga::render_graphics(FrameImage& out) const {
       std::memcpy(dst, dst - graphics_width, graphics_width);
       continue;
     }
-    const uint16_t row_start = uint16_t(ended_start_ + line / rows * pitch);
+    const uint16_t row_start = uint16_t(start_address() + line / rows * pitch);
     for (int ch = 0; ch < characters_per_line; ++ch) {
       const uint16_t offset = uint16_t(uint16_t(row_start + ch) << shift);
       for (int plane = 0; plane < 4; ++plane) *dst++ = planes_[plane][offset];

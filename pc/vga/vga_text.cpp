@@ -51,7 +51,7 @@ void Vga::render_text(FrameImage& out) const {
   uint8_t* dst = out.pixels.data();
   for (int line = 0; line < FrameImage::height; ++line) {
     const int scan = (line % rows) >> double_scan;
-    const uint16_t row_start = uint16_t(ended_start_ + line / rows * pitch);
+    const uint16_t row_start = uint16_t(start_address() + line / rows * pitch);
     for (int col = 0; col < columns; ++col) {
       const uint16_t counter = uint16_t(row_start + col);
       const uint16_t offset = uint16_t(counter << shift);

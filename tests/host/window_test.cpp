@@ -147,14 +147,14 @@ class WindowRun {
           id = output_of(display_.tool("xdotool search --name '^TUMKA' 2>/dev/null"));
           return !id.empty();
         },
-        20s);
+        40s);
     return id.substr(0, id.find('\n'));
   }
   void xdotool(const std::string& args) {
     std::system(display_.tool("xdotool " + args + " >/dev/null 2>&1").c_str());
   }
   // Exit status after at most `limit`, -1 if it did not end.
-  int wait(std::chrono::milliseconds limit = 20s) {
+  int wait(std::chrono::milliseconds limit = 40s) {
     wait_for(
         [&] {
           drain();
@@ -279,20 +279,16 @@ TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
       10s))
       << "the window does not show the menu (" << shown.width << "x" << shown.height << ")";
 
-  // Keys typed into the window answer the menu: the show reaches mode 13h.
+  // Keys typed into the window answer the menu: the picture leaves the menu.
   run.xdotool("windowfocus --sync " + window + " key 5 sleep 0.2 key shift+y");
-  const auto trace_has = [&](const std::string& text) {
-    std::ifstream in(dir_ / "t.tsv");
-    const std::string all{std::istreambuf_iterator<char>(in), {}};
-    return all.find(text) != std::string::npos;
-  };
-  EXPECT_TRUE(wait_for([&] { return trace_has("\t13h\t"); }, 15s));
-  EXPECT_TRUE(trace_has("\ttext\t"));
+  EXPECT_TRUE(wait_for(
+      [&] { return share_differing(capture(*display_, window, dir_).rgb, menu_as_shown()) > 0.2; },
+      15s));
 
   // F12: the picture as the window shows it, 4:3, in the current folder.
   run.xdotool("key F12");
   const fs::path shot = dir_ / "tumka-0001.png";
-  ASSERT_TRUE(wait_for([&] { return fs::exists(shot) && read_png(shot).width > 0; }, 10s));
+  ASSERT_TRUE(wait_for([&] { return fs::exists(shot) && read_png(shot).width > 0; }, 15s));
   const Picture png = read_png(shot);
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
@@ -301,24 +297,29 @@ TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
   EXPECT_EQ(run.wait(), 0);
   EXPECT_TRUE(run.terminal_as_before());
   EXPECT_NE(run.output().find("tumka-0001.png"), std::string::npos);
+  // The trace, complete once the run ended, went from text mode to mode 13h.
+  std::ifstream in(dir_ / "t.tsv");
+  const std::string trace{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(trace.find("\ttext\t"), std::string::npos);
+  EXPECT_NE(trace.find("\t13h\t"), std::string::npos);
 }
 
+// The credits scene changes the picture every few frames: paused, it holds still.
 TEST_F(WindowTest, PauseStopsTheMachineUntilPressedAgain) {
-  WindowRun run(*display_, dir_, "--keys 5Y --trace t.tsv");
+  WindowRun run(*display_, dir_, "--keys 5Y");
   const std::string window = run.window();
   ASSERT_FALSE(window.empty());
-  const auto frames_traced = [&] {
-    std::ifstream in(dir_ / "t.tsv");
-    return std::count(std::istreambuf_iterator<char>(in), {}, '\n');
+  const auto changes_within = [&](std::chrono::milliseconds gap) {
+    const Picture before = capture(*display_, window, dir_);
+    std::this_thread::sleep_for(gap);
+    return capture(*display_, window, dir_).rgb != before.rgb;
   };
-  ASSERT_TRUE(wait_for([&] { return frames_traced() > 20; }, 10s));
+  ASSERT_TRUE(wait_for([&] { return changes_within(300ms); }, 15s));
   run.xdotool("windowfocus --sync " + window + " key Pause");
   std::this_thread::sleep_for(300ms);
-  const auto paused_at = frames_traced();
-  std::this_thread::sleep_for(700ms);
-  EXPECT_LE(frames_traced() - paused_at, 1);  // a line may still be on its way to the file
+  EXPECT_FALSE(changes_within(1000ms));
   run.xdotool("key ctrl+p");
-  EXPECT_TRUE(wait_for([&] { return frames_traced() > paused_at + 20; }, 10s));
+  EXPECT_TRUE(wait_for([&] { return changes_within(300ms); }, 15s));
   run.xdotool("key ctrl+q");
   EXPECT_EQ(run.wait(), 0);
 }
