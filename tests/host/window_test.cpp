@@ -358,7 +358,7 @@ TEST_F(WindowTest, TerminalComesBackOnEveryWayOut) {
     ASSERT_FALSE(display.name().empty());
     WindowRun run(display, dir_, c.args);
     const std::string window = run.window();
-    ASSERT_FALSE(window.empty()) << c.way;
+    ASSERT_FALSE(window.empty()) << c.way << ": status " << run.wait(0ms) << ", " << run.output();
     c.act(run, display, window);
     EXPECT_EQ(run.wait(), c.status) << c.way;
     EXPECT_TRUE(run.terminal_as_before()) << c.way;
