@@ -64,6 +64,9 @@ class ShowHost : public pc::HostSink {
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
+  void handle_window_input(const WindowInput& input);
+  void save_window_picture();
+  void pause_until_resumed();
   void pace(pc::Nanos at);
   void pace_to_audio();
 
@@ -71,7 +74,6 @@ class ShowHost : public pc::HostSink {
   RunOptions options_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
-  bool graphics_seen_ = false;
   pc::FrameImage image_;
   CueWatch cue_watch_;
   int frames_waiting_in_vain_ = 0;

@@ -1,6 +1,7 @@
 #include "sound/sb_driver.h"
 
 #include "common/data_segment.h"
+#include "common/vga_ports.h"
 #include "pc/clib.h"
 #include "sound/mixer.h"
 
@@ -31,8 +32,7 @@ constexpr uint8_t dma_mode_play_ch1 = 0x49;
 constexpr uint16_t pic_master_mask = 0x21, pic_slave_mask = 0xA1, pic_master_cmd = 0x20;
 constexpr uint8_t pic_eoi = 0x20;
 
-constexpr uint16_t input_status = 0x3DA;
-constexpr uint8_t vertical_retrace = 0x08;
+using vga_port::input_status, vga_port::vertical_retrace;
 
 bool started = false;
 
@@ -193,6 +193,7 @@ void sound_start() {
 }
 
 void sound_stop() {
+  started = false;
   pic_set_irq(sb_irq, 0);
   pc::setvect(sb_vector, saved_vector);
   dsp_write_byte(cmd_speaker_off);
