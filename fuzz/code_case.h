@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pc/cpu/cpu.h"
+#include "tests/support/engine_state.h"
 
 namespace fuzz {
 
@@ -61,61 +61,25 @@ void place_code(const CodeCase& c, Write write) {
     write(pc::FarPtr{uint16_t(c.regs.ip + i), c.regs.cs}, c.code[i]);
 }
 
-// How a run ended and what it left.
+// How a run ended ("returned", "out of time", or what stopped it) and the state it left.
 struct Outcome {
-  std::string end;  // "returned", "out of time", or what stopped it
-  pc::Regs regs;
-  pc::Nanos time = 0;
-  uint64_t instructions = 0, segment_wraps = 0;
-  size_t memory = 0;  // a hash of the RAM
-
-  bool operator==(const Outcome& o) const {
-    const auto same_regs = [](const pc::Regs& a, const pc::Regs& b) {
-      return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.si == b.si &&
-             a.di == b.di && a.bp == b.bp && a.sp == b.sp && a.cs == b.cs && a.ds == b.ds &&
-             a.es == b.es && a.ss == b.ss && a.ip == b.ip && a.flags == b.flags;
-    };
-    return end == o.end && same_regs(regs, o.regs) && time == o.time &&
-           instructions == o.instructions && segment_wraps == o.segment_wraps && memory == o.memory;
-  }
-  std::string describe() const {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%s; ax %04X bx %04X cx %04X dx %04X si %04X di %04X bp %04X sp %04X cs %04X "
-                  "ds %04X es %04X ss %04X ip %04X flags %04X; %lld ns, %llu instructions, %llu "
-                  "wraps, memory %zx",
-                  end.c_str(), regs.ax, regs.bx, regs.cx, regs.dx, regs.si, regs.di, regs.bp,
-                  regs.sp, regs.cs, regs.ds, regs.es, regs.ss, regs.ip, regs.flags,
-                  static_cast<long long>(time), static_cast<unsigned long long>(instructions),
-                  static_cast<unsigned long long>(segment_wraps), memory);
-    return text;
-  }
+  std::string end;
+  test_support::MachineState state;
 };
 
-inline size_t hash_of(const uint8_t* bytes, size_t size) {
-  return std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(bytes), size));
-}
-
-// The interpreter's engines. A new one goes in this list and every code harness runs it.
-struct Engine {
-  const char* name;
-  void (*select)(pc::Cpu&);
-};
-inline constexpr Engine engines[] = {
-    {"the decoded-instruction cache", [](pc::Cpu& cpu) { cpu.set_decode_cache(true); }},
-    {"the generic path", [](pc::Cpu& cpu) { cpu.set_decode_cache(false); }},
-};
-
-// Runs the case on every engine; a difference is a fault of one of them, reported and aborted
-// on so the fuzzer keeps the input.
-inline void compare_engines(const std::function<Outcome(const Engine&)>& run) {
-  const Outcome first = run(engines[0]);
-  for (size_t e = 1; e < std::size(engines); ++e) {
-    const Outcome other = run(engines[e]);
-    if (other == first) continue;
-    std::fprintf(stderr, "engines differ:\n  %s: %s\n  %s: %s\n", engines[0].name,
-                 first.describe().c_str(), engines[e].name, other.describe().c_str());
+// Runs the case on every engine; one that ends differently from the reference is at fault,
+// reported and aborted on so that the fuzzer keeps the input.
+inline void compare_engines(const std::function<Outcome(const test_support::Engine&)>& run) {
+  const std::vector<test_support::Engine>& all = test_support::engines();
+  const Outcome reference = run(all.front());
+  for (size_t i = 1; i < all.size(); ++i) {
+    const Outcome other = run(all[i]);
+    std::string differences = test_support::differences(reference.state, other.state);
+    if (other.end != reference.end)
+      differences += " end '" + reference.end + "'/'" + other.end + "'";
+    if (differences.empty()) continue;
+    std::fprintf(stderr, "the %s differs from the %s (reference/other):%s\n", all[i].name,
+                 all.front().name, differences.c_str());
     std::abort();
   }
 }

@@ -18,7 +18,7 @@ struct Deadline : pc::EventSource {
   void on_event(pc::Nanos) override {}
 };
 
-fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
+fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
   Deadline deadline;  // outlives the clock that knows it
   pc::Memory memory;
   pc::PortBus ports;
@@ -42,11 +42,7 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
     o.end = "out of time";
   }
   if (cpu.running()) std::abort();  // a run that ended must have unwound
-  o.regs = cpu.regs;
-  o.time = clock.now();
-  o.instructions = cpu.instructions_executed();
-  o.segment_wraps = cpu.segment_wraps();
-  o.memory = fuzz::hash_of(memory.ram(), pc::Memory::size);
+  o.state = test_support::snapshot(cpu, memory, clock);
   return o;
 }
 
@@ -54,6 +50,6 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::CodeCase c = fuzz::code_case(data, size);
-  fuzz::compare_engines([&c](const fuzz::Engine& engine) { return run(c, engine); });
+  fuzz::compare_engines([&c](const test_support::Engine& engine) { return run(c, engine); });
   return 0;
 }

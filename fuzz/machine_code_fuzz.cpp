@@ -19,7 +19,7 @@ struct Deadline : pc::EventSource {
   void on_event(pc::Nanos) override { throw fuzz::OutOfTime{}; }
 };
 
-fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
+fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
   Deadline deadline;  // outlives the machine whose clock knows it
   pc::Machine machine;
   engine.select(machine.cpu);
@@ -40,11 +40,7 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
     o.end = "a keyboard read with no key to come";
   }
   if (machine.cpu.running()) std::abort();
-  o.regs = machine.cpu.regs;
-  o.time = machine.clock.now();
-  o.instructions = machine.cpu.instructions_executed();
-  o.segment_wraps = machine.cpu.segment_wraps();
-  o.memory = fuzz::hash_of(machine.memory.ram(), pc::Memory::size);
+  o.state = test_support::snapshot(machine);
   return o;
 }
 
@@ -52,6 +48,6 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const fuzz::Engine& engine) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::CodeCase c = fuzz::code_case(data, size);
-  fuzz::compare_engines([&c](const fuzz::Engine& engine) { return run(c, engine); });
+  fuzz::compare_engines([&c](const test_support::Engine& engine) { return run(c, engine); });
   return 0;
 }
