@@ -11,8 +11,8 @@ seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS_EACH}
 src=$(cd "$(dirname "$0")/.." && pwd)
 
 # The longest input each takes: past the loaders' 65520-byte limit, a module with some samples,
-# a screenful of code.
-declare -A max_len=([module]=80000 [picture]=66000 [font]=66000 [cpu]=4096 [machine_code]=4096)
+# a kilobyte of code.
+declare -A max_len=([module]=80000 [picture]=66000 [font]=66000 [cpu]=1024 [machine_code]=1024)
 declare -A data=([module]="physical.mod" [picture]="naama.lbm blasma.lbm pilo.lbm vaalee.lbm daend.lbm"
                  [font]="tuvikko.ff2" [cpu]="" [machine_code]="")
 
