@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/clib.h"
 #include "pc/cpu/cpu.h"
 #include "tests/support/engine_state.h"
 
@@ -87,6 +88,34 @@ inline void compare_engines(const std::function<Outcome(const test_support::Engi
 // Machine time a case may run for: enough for thousands of instructions, and a loop ends.
 inline constexpr pc::Nanos time_per_case = 1 * pc::ns_per_ms;
 
+// Thrown when a case's time is up, by whatever watches the time limit.
 struct OutOfTime {};
+
+// Calls the case's code on `cpu`, its registers set, and says how the run ended.
+inline std::string call_case(pc::Cpu& cpu, const CodeCase& c) {
+  cpu.regs = c.regs;
+  std::string end;
+  try {
+    cpu.call_far({c.regs.ip, c.regs.cs});
+    end = "returned";
+  } catch (const pc::CpuError& e) {
+    end = e.what();
+  } catch (const OutOfTime&) {
+    end = "out of time";
+  } catch (const pc::NoMoreInput&) {
+    end = "a keyboard read with no key to come";
+  }
+  if (cpu.running()) std::abort();  // a run that ended must have unwound
+  return end;
+}
+
+// The harness's whole work: the input as a case, run on every engine by `run`, which builds a
+// machine of its own for each.
+using CaseRun = Outcome (*)(const CodeCase&, const test_support::Engine&);
+inline int run_on_every_engine(const uint8_t* data, size_t size, CaseRun run) {
+  const CodeCase c = code_case(data, size);
+  compare_engines([&c, run](const test_support::Engine& engine) { return run(c, engine); });
+  return 0;
+}
 
 }  // namespace fuzz

@@ -31,25 +31,12 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
     if (clock.now() >= deadline.at) throw fuzz::OutOfTime{};
   });
   fuzz::place_code(c, [&memory](pc::FarPtr at, uint8_t b) { memory.write8(at, b); });
-  cpu.regs = c.regs;
-  fuzz::Outcome o;
-  try {
-    cpu.call_far({c.regs.ip, c.regs.cs});
-    o.end = "returned";
-  } catch (const pc::CpuError& e) {
-    o.end = e.what();
-  } catch (const fuzz::OutOfTime&) {
-    o.end = "out of time";
-  }
-  if (cpu.running()) std::abort();  // a run that ended must have unwound
-  o.state = test_support::snapshot(cpu, memory, clock);
-  return o;
+  const std::string end = fuzz::call_case(cpu, c);
+  return {end, test_support::snapshot(cpu, memory, clock)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fuzz::CodeCase c = fuzz::code_case(data, size);
-  fuzz::compare_engines([&c](const test_support::Engine& engine) { return run(c, engine); });
-  return 0;
+  return fuzz::run_on_every_engine(data, size, run);
 }

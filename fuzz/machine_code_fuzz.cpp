@@ -27,27 +27,12 @@ fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
   deadline.at = machine.clock.now() + fuzz::time_per_case;
   machine.clock.add_source(&deadline);
   fuzz::place_code(c, [&machine](pc::FarPtr at, uint8_t b) { machine.memory.write8(at, b); });
-  machine.cpu.regs = c.regs;
-  fuzz::Outcome o;
-  try {
-    machine.cpu.call_far({c.regs.ip, c.regs.cs});
-    o.end = "returned";
-  } catch (const pc::CpuError& e) {
-    o.end = e.what();
-  } catch (const fuzz::OutOfTime&) {
-    o.end = "out of time";
-  } catch (const pc::NoMoreInput&) {
-    o.end = "a keyboard read with no key to come";
-  }
-  if (machine.cpu.running()) std::abort();
-  o.state = test_support::snapshot(machine);
-  return o;
+  const std::string end = fuzz::call_case(machine.cpu, c);
+  return {end, test_support::snapshot(machine)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fuzz::CodeCase c = fuzz::code_case(data, size);
-  fuzz::compare_engines([&c](const test_support::Engine& engine) { return run(c, engine); });
-  return 0;
+  return fuzz::run_on_every_engine(data, size, run);
 }

@@ -45,12 +45,7 @@ struct Outcome {
 
 class FullDisk : public ::testing::Test {
  protected:
-  FullDisk()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
-    fs::create_directories(dir / "full");
-  }
-  ~FullDisk() override { fs::remove_all(dir); }
+  FullDisk() { fs::create_directories(dir / "full"); }
 
   // `prepare` makes the folder "full" full; the listing is taken in the same shell, since a
   // private mount is gone when its namespace ends.
@@ -92,7 +87,8 @@ class FullDisk : public ::testing::Test {
       EXPECT_NE(std::find(r.listing.begin(), r.listing.end(), entry), r.listing.end()) << entry;
   }
 
-  fs::path dir;
+  test_support::ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(FullDisk, DevFullFailsEveryOutputFile) {

@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  OutputFileTest()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
-    fs::create_directories(dir);
-  }
-  ~OutputFileTest() override { fs::remove_all(dir); }
-
   std::string at(const std::string& name) const { return (dir / name).string(); }
   static std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,7 +36,8 @@ class OutputFileTest : public ::testing::Test {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
 
-  fs::path dir;
+  test_support::ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(OutputFileTest, TheFileAppearsUnderItsNameOnlyWhenCommitted) {

@@ -23,13 +23,7 @@ struct Outcome {
 
 class SongCues : public ::testing::Test {
  protected:
-  SongCues()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
-    fs::create_directories(dir);
-    fs::copy(fs::path(TUMKA_SOURCE_DIR) / "assets", dir);
-  }
-  ~SongCues() override { fs::remove_all(dir); }
+  SongCues() { fs::copy(fs::path(TUMKA_SOURCE_DIR) / "assets", dir); }
 
   Outcome run_with(const modfile::Builder& mod, const std::string& args = "") {
     modfile::write_file(dir / "physical.mod", mod.bytes());
@@ -46,7 +40,8 @@ class SongCues : public ::testing::Test {
     return o;
   }
 
-  fs::path dir;
+  test_support::ScratchFolder scratch;
+  const fs::path& dir = scratch.path();
 };
 
 // Five positions of an empty pattern at speed 6 and 125 BPM: 161280 samples at 21000 Hz each,
