@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -26,6 +28,43 @@ std::string reason_of(int error) {
 void let_file_size_limits_fail_writes() {
   static const bool ignored = (std::signal(SIGXFSZ, SIG_IGN), true);
   (void)ignored;
+}
+
+// The temporaries being written, for a signal handler to remove: plain pointers to their
+// names, taken and given back without locks.
+std::array<std::atomic<const char*>, 16> unfinished{};
+
+void track(const std::string& temp) {
+  for (auto& slot : unfinished) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, temp.c_str())) return;
+  }
+}
+
+void untrack(const std::string& temp) {
+  for (auto& slot : unfinished) {
+    const char* mine = temp.c_str();
+    if (slot.compare_exchange_strong(mine, nullptr)) return;
+  }
+}
+
+void remove_and_end(int signal_number) {
+  remove_unfinished_outputs();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+// Only where nothing handles the signal yet: a front-end's own handler comes first.
+void remove_temporaries_on_fatal_signals() {
+  static const bool installed = [] {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction now {};
+      if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        std::signal(s, remove_and_end);
+    }
+    return true;
+  }();
+  (void)installed;
 }
 
 std::string temp_path_beside(const std::filesystem::path& target, int attempt) {
@@ -62,6 +101,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path), final_path_(path)
       throw OutputError(path, reason_of(error));
     }
   }
+  track(temp_path_);
+  remove_temporaries_on_fatal_signals();
   // A file written again keeps the permissions it had.
   if (exists) (void)::fchmod(fd_, target.st_mode & 07777);
   buffer_.reserve(buffer_bytes);
@@ -103,6 +144,7 @@ void OutputFile::commit() {
   if (::close(fd) != 0) fail(reason_of(errno));
   if (!temp_path_.empty() && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
     fail(reason_of(errno));
+  untrack(temp_path_);
   temp_path_.clear();
 }
 
@@ -130,9 +172,17 @@ void OutputFile::fail(const std::string& reason) {
 void OutputFile::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (!temp_path_.empty()) {
+    untrack(temp_path_);
+    ::unlink(temp_path_.c_str());
+  }
   temp_path_.clear();
   buffer_.clear();
+}
+
+void remove_unfinished_outputs() noexcept {
+  for (const auto& slot : unfinished)
+    if (const char* temp = slot.load()) ::unlink(temp);
 }
 
 void write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes) {

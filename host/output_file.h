@@ -61,4 +61,10 @@ class OutputFile {
 // A whole file in one go, through an OutputFile.
 void write_whole_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// Removes the temporaries of the output files still being written; safe in a signal handler.
+// SIGINT, SIGTERM and SIGHUP end the process without unwinding, so a front-end that handles
+// them calls this before the process ends; while nothing handles them, OutputFile does the same
+// itself and then lets the signal end the process as it would have.
+void remove_unfinished_outputs() noexcept;
+
 }  // namespace host

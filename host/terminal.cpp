@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+#include "host/output_file.h"
+
 namespace host {
 
 namespace {
@@ -19,6 +21,7 @@ void restore_settings() {
 
 void on_fatal_signal(int signal_number) {
   restore_settings();
+  remove_unfinished_outputs();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }

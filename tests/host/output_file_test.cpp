@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_command.h"
@@ -129,6 +133,29 @@ TEST_F(OutputFileTest, AWriteCutShortRemovesTheTemporaryAndKeepsTheOldFile) {
   EXPECT_EQ(message, "cannot write " + at("out.bin") + ": File too large");
   EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
   EXPECT_EQ(contents(dir / "out.bin"), "old");
+}
+
+// SIGINT and SIGTERM end the process without unwinding: the temporaries go all the same.
+TEST_F(OutputFileTest, AnInterruptedRunLeavesNoTemporaryBehind) {
+  const std::string tumka = std::string(TUMKA_BINARY_DIR) + "/tumka";
+  const std::string data = std::string(TUMKA_SOURCE_DIR) + "/assets";
+  const std::string wav = at("show.wav"), trace = at("show.tsv");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(signal, SIG_DFL);  // as from a terminal, not ignored as a shell's background job
+      ::execl(tumka.c_str(), "tumka", "--data", data.c_str(), "--headless", "--keys", "5Y", "--wav",
+              wav.c_str(), "--trace", trace.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // well inside the show's run
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+    EXPECT_EQ(names(), std::vector<std::string>{}) << signal;
+  }
 }
 
 }  // namespace
