@@ -9,12 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "pc/cp437.h"
 
 namespace {
@@ -123,7 +124,7 @@ std::vector<uint8_t> cp437_8x8(const PsfFont& font, const std::vector<uint8_t>& 
   return out;
 }
 
-void write_array(std::ofstream& out, const char* name, const std::vector<uint8_t>& bytes,
+void write_array(std::ostringstream& out, const char* name, const std::vector<uint8_t>& bytes,
                  int rows_per_glyph) {
   out << "const std::array<uint8_t, " << bytes.size() << "> " << name << " = {\n";
   for (size_t i = 0; i < bytes.size(); i += size_t(rows_per_glyph)) {
@@ -148,14 +149,14 @@ int main(int argc, char** argv) {
   try {
     const std::vector<uint8_t> font16 = cp437_8x16(load(argv[1], 16), argv[1]);
     const std::vector<uint8_t> font8 = cp437_8x8(load(argv[2], 8), font16);
-    std::ofstream out(argv[3]);
+    std::ostringstream out;
     out << "// Made by make_rom_fonts from " << argv[1] << " and " << argv[2]
         << ": do not edit.\n#include \"pc/rom_fonts.h\"\n\nnamespace pc {\n\n";
     write_array(out, "rom_font_8x16", font16, 16);
     write_array(out, "rom_font_8x8", font8, 8);
     out << "}  // namespace pc\n";
-    out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[3]);
+    const std::string text = out.str();
+    host::write_whole_file(argv[3], std::vector<uint8_t>(text.begin(), text.end()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_rom_fonts: %s\n", e.what());
     return 1;
