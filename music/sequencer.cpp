@@ -91,8 +91,9 @@ void advance_row() {
   if (song_row <= 63) return;
   song_row -= 64;
   ++song_pos;
-  // Past the song's length, or past the order list, the song ends.
-  if (song_pos >= std::min<int>(song_length, order_slots)) end_of_song();
+  // The song ends where it reaches its length. A jump past the length plays the order list on
+  // from there, unused slots too, and ends the song past the last slot.
+  if (song_pos == song_length || song_pos >= order_slots) end_of_song();
   song_pattern = order_list[song_pos];
 }
 

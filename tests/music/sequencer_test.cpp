@@ -128,7 +128,9 @@ TEST_F(Sequencer, PositionChanges) {
        7,
        5},
       {"D to row 99 goes to row 0", {.effect = 0xD, .parameter = 0x99}, {}, 1, 0},
-      {"B past the song's length ends it", {.effect = 0xB, .parameter = 0x40}, {}, 0, 0},
+      {"B to the song's length ends it", {.effect = 0xB, .parameter = 0x08}, {}, 0, 0},
+      {"B past the song's length plays that slot", {.effect = 0xB, .parameter = 0x40}, {}, 64, 0},
+      {"B past the order list ends the song", {.effect = 0xB, .parameter = 0xFF}, {}, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +167,29 @@ TEST_F(Sequencer, SongEndSilencesEveryVoiceAndStartsAgain) {
   EXPECT_EQ(voice_active[0], 0);
   EXPECT_EQ(voice_end[0], 0xFFFF);
   EXPECT_EQ(voice_step(0), (Step{0, 0}));
+}
+
+// A jump beyond the song's length plays on through the order list, unused slots too, and the
+// song ends after slot 127.
+TEST_F(Sequencer, JumpPastTheSongsLengthPlaysOnToTheLastSlot) {
+  mod.cell(1, 0, 0, {.effect = 0xB, .parameter = 0x7E});  // at position 1
+  mod.cell(2, 0, 0, {});
+  mod.set_order_slot(127, 2);
+  start();
+  tick();
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 125);  // row 0 of position 1 stored the position before the target
+  next_row();
+  EXPECT_EQ(song_pos, 126);
+  EXPECT_EQ(song_pattern, 0);  // an unused slot
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 127);
+  EXPECT_EQ(song_pattern, 2);
+  EXPECT_EQ(song_end_count, 0u);
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 0);
+  EXPECT_EQ(song_row, 0);
+  EXPECT_EQ(song_end_count, 1u);
 }
 
 TEST_F(Sequencer, SpeedAndTempo) {
