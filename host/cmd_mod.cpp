@@ -109,8 +109,8 @@ class SongWatch {
       end_sample_ = tick_at_;
     }
     if (!ended_ && timeline_ && song_tick == 0)
-      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_),
-                  int(int16_t(song_pos)), unsigned(song_row));
+      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
+                  unsigned(song_played_row));
     tick_at_ += uint16_t(tick_countdown);
   }
   // The output samples before the song wrapped to its start, once it has.
