@@ -73,11 +73,15 @@ TEST_F(Sequencer, VolumeEffects) {
     const char* what;
     uint8_t instrument, effect, parameter;
     int16_t volume_after_row;
-  } cases[] = {
-      {"A10 raises on 5 ticks", 1, 0xA, 0x10, 37}, {"A01 lowers on 5 ticks", 1, 0xA, 0x01, 27},
-      {"A0F from 10 stops at 0", 4, 0xA, 0x0F, 0}, {"AF0 stops at 64", 1, 0xA, 0xF0, 64},
-      {"C50 gives 64", 1, 0xC, 0x50, 64},          {"C20", 1, 0xC, 0x20, 32},
-      {"EA5 fine up", 1, 0xE, 0xA5, 37},           {"EBF fine down", 4, 0xE, 0xBF, 0}};
+  } cases[] = {{"A10 raises on 5 ticks", 1, 0xA, 0x10, 37},
+               {"A01 lowers on 5 ticks", 1, 0xA, 0x01, 27},
+               {"A32: both nibbles raise by the high one", 1, 0xA, 0x32, 47},
+               {"A0F from 10 stops at 0", 4, 0xA, 0x0F, 0},
+               {"AF0 stops at 64", 1, 0xA, 0xF0, 64},
+               {"C50 gives 64", 1, 0xC, 0x50, 64},
+               {"C20", 1, 0xC, 0x20, 32},
+               {"EA5 fine up", 1, 0xE, 0xA5, 37},
+               {"EBF fine down", 4, 0xE, 0xBF, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     cell(
@@ -266,6 +270,21 @@ TEST_F(Sequencer, VibratoWaveGoesOnIntoTheNextRow) {
   tick();    // position 48
   EXPECT_EQ(voice_vibrato_pos[0], 48);
   EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
+}
+
+// Effect 6 slides the volume by its parameter and goes on with the vibrato's last speed and
+// depth, whatever its parameter's nibbles would say as a vibrato.
+TEST_F(Sequencer, SixGoesOnWithTheVibratosSpeedAndDepth) {
+  cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
+  cell(1, 0, {.effect = 0x6, .parameter = 0x21});
+  start();
+  ticks(7);  // row 0, and row 1's step
+  tick();    // position 48
+  EXPECT_EQ(voice_vibrato_speed[0], 8);
+  EXPECT_EQ(voice_vibrato_depth[0], 15);
+  EXPECT_EQ(voice_vibrato_pos[0], 48);
+  EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
+  EXPECT_EQ(voice_volume[0], 34);  // 32, up by 2
 }
 
 TEST_F(Sequencer, TremoloSwingsAroundTheDefaultVolume) {
