@@ -262,29 +262,28 @@ TEST_F(Sequencer, PitchEffects) {
   }
 }
 
+// The next row's 400 or 6xy goes on with the vibrato's speed and depth and its wave; 6 slides the
+// volume by its parameter, whatever its nibbles would say as a vibrato.
 TEST_F(Sequencer, VibratoWaveGoesOnIntoTheNextRow) {
-  cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
-  cell(1, 0, {.effect = 0x4, .parameter = 0x00});
-  start();
-  ticks(7);  // row 0, and row 1's step
-  tick();    // position 48
-  EXPECT_EQ(voice_vibrato_pos[0], 48);
-  EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
-}
-
-// Effect 6 slides the volume by its parameter and goes on with the vibrato's last speed and
-// depth, whatever its parameter's nibbles would say as a vibrato.
-TEST_F(Sequencer, SixGoesOnWithTheVibratosSpeedAndDepth) {
-  cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
-  cell(1, 0, {.effect = 0x6, .parameter = 0x21});
-  start();
-  ticks(7);  // row 0, and row 1's step
-  tick();    // position 48
-  EXPECT_EQ(voice_vibrato_speed[0], 8);
-  EXPECT_EQ(voice_vibrato_depth[0], 15);
-  EXPECT_EQ(voice_vibrato_pos[0], 48);
-  EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
-  EXPECT_EQ(voice_volume[0], 34);  // 32, up by 2
+  const struct {
+    const char* what;
+    uint8_t effect, parameter;
+    int16_t volume;
+  } cases[] = {{"400", 0x4, 0x00, 32}, {"621 slides the volume up by 2", 0x6, 0x21, 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
+    cell(1, 0, {.effect = c.effect, .parameter = c.parameter});
+    musictest::MusicMachine fresh;
+    fresh.load_and_prepare(mod);
+    ticks(7);  // row 0, and row 1's step
+    tick();    // position 48
+    EXPECT_EQ(voice_vibrato_speed[0], 8);
+    EXPECT_EQ(voice_vibrato_depth[0], 15);
+    EXPECT_EQ(voice_vibrato_pos[0], 48);
+    EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
+    EXPECT_EQ(voice_volume[0], c.volume);
+  }
 }
 
 TEST_F(Sequencer, TremoloSwingsAroundTheDefaultVolume) {
