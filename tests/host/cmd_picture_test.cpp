@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +26,7 @@ std::pair<int, int> png_size(const fs::path& path) {
 }
 
 TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
-  const fs::path out = fs::temp_directory_path() / "tumka_cmd_picture_test";
+  const fs::path out = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
   fs::create_directories(out);
   EXPECT_EQ(host::show_picture_file((assets_dir / "pilo.lbm").string(), (out / "p.png").string()),
             0);

@@ -45,9 +45,7 @@ struct Outcome {
 
 class FullDisk : public ::testing::Test {
  protected:
-  FullDisk()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
+  FullDisk() : dir(fs::temp_directory_path() / ("tumka_" + test_support::test_id())) {
     fs::create_directories(dir / "full");
   }
   ~FullDisk() override { fs::remove_all(dir); }

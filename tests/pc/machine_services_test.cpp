@@ -7,6 +7,7 @@
 #include "common/data_segment.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(Timer, TickCountAdvancesAt18Point2Hz) {
 }
 
 TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
-  const auto dir = std::filesystem::temp_directory_path() / "tumka_files_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id());
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "PHYSICAL.MOD") << "hello";
   pc::MachineConfig config;

@@ -2,6 +2,7 @@
 // Running the tumka binary from a test as a user would, and naming a test's scratch files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -31,10 +32,12 @@ inline CommandResult run_tumka(const std::string& args) {
   return run_shell(std::string(TUMKA_BINARY_DIR) + "/tumka " + args);
 }
 
-// The running test's suite and name, fit for a file name.
+// The running test's suite and name, fit for a file name, with the process id: the same test may
+// run at the same time in another build (the optimised and the sanitizer one, another checkout).
 inline std::string test_id() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string id = std::string(info->test_suite_name()) + "_" + info->name();
+  std::string id =
+      std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(getpid());
   for (char& c : id)
     if (c == '/') c = '_';
   return id;
