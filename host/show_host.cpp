@@ -8,7 +8,9 @@
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
+#include "host/data_folder.h"
 #include "host/exit_status.h"
+#include "host/stop_signals.h"
 #include "pc/clib.h"
 #include "show/show_main.h"
 
@@ -71,6 +73,7 @@ void ShowHost::write_outputs(const pc::FrameInfo& info) {
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
+  StopSignals::throw_if_requested();
   frames_seen_ = info.number + 1;
   graphics_seen_ = graphics_seen_ || info.mode != pc::DisplayMode::text;
   for (const ScheduledKey& k : options_.keys_at)
@@ -121,28 +124,8 @@ bool ShowHost::type_scripted_key() {
 }
 
 void ShowHost::type_terminal_keys() {
-  if (!terminal_ || !terminal_->active()) return;
-  while (const auto byte = terminal_->read_byte(0)) {
-    if (*byte == 0x1B) {
-      // A lone Esc, or the start of a cursor key's sequence.
-      const auto next = terminal_->read_byte(0);
-      if (next && *next == '[') {
-        const auto final_byte = terminal_->read_byte(0);
-        const uint8_t scan = !final_byte          ? 0
-                             : *final_byte == 'A' ? 0x48
-                             : *final_byte == 'B' ? 0x50
-                             : *final_byte == 'C' ? 0x4D
-                             : *final_byte == 'D' ? 0x4B
-                                                  : 0;
-        if (scan) type(Key{0, scan});
-        continue;
-      }
-      type(key_for_char(0x1B));
-      if (next) type(key_for_char(char(*next)));
-      continue;
-    }
-    type(key_for_char(*byte == 0x7F ? '\b' : char(*byte)));
-  }
+  if (!terminal_) return;
+  for (const Key& k : terminal_->read_keys()) type(k);
 }
 
 void ShowHost::key_polled() {
@@ -150,6 +133,7 @@ void ShowHost::key_polled() {
 }
 
 bool ShowHost::need_key() {
+  StopSignals::throw_if_requested();
   if (type_scripted_key()) return true;
   const bool user_can_type = (terminal_ && terminal_->active()) || (window_ && window_->is_open());
   bool key_scheduled = false;
@@ -161,13 +145,31 @@ bool ShowHost::need_key() {
   return true;
 }
 
-int run_show(const RunOptions& options) {
-  pc::MachineConfig config;
-  config.data_dir = options.data_dir;
-  pc::Machine machine(config);
-  ShowHost host(machine, options);
-  machine.set_host(&host);
-  show::load_program();
+void ShowHost::file_refused(std::string_view path, std::string_view reason) {
+  if (!refused_files_.insert(std::string(path)).second) return;
+  std::cerr << "tumka: " << path << ": " << reason << "\n";
+}
+
+int ShowHost::outcome(int status) const {
+  bool unreached = false;
+  for (const auto& [frame, path] : options_.screenshots) {
+    if (frame < frames_seen_) continue;
+    std::cerr << "tumka: --screenshot " << frame << ":" << path << " not written: the run ended "
+              << (frames_seen_ ? "after frame " + std::to_string(frames_seen_ - 1)
+                               : std::string("before its first frame"))
+              << "\n";
+    unreached = true;
+  }
+  if (status != exit_status::ok) return status;
+  if (!refused_files_.empty()) return exit_status::data_file_refused;
+  if (unreached) return exit_status::screenshot_not_reached;
+  return exit_status::ok;
+}
+
+namespace {
+
+// The show from the menu to its end, and the status its way of ending gives.
+int play_show() {
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
@@ -176,6 +178,8 @@ int run_show(const RunOptions& options) {
     return exit_status::ok;
   } catch (const WindowClosed&) {
     return exit_status::ok;
+  } catch (const Stopped& e) {
+    return e.status;
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";
     return exit_status::no_more_keys;
@@ -183,6 +187,25 @@ int run_show(const RunOptions& options) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
   }
+}
+
+}  // namespace
+
+int run_show(const RunOptions& options) {
+  const std::filesystem::path data =
+      options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
+  if (const auto missing = missing_data_file(data)) {
+    std::cerr << "tumka: " << *missing << " (see --data)\n";
+    return exit_status::usage;
+  }
+  StopSignals stop_signals;
+  pc::MachineConfig config;
+  config.data_dir = data;
+  pc::Machine machine(config);
+  ShowHost host(machine, options);
+  machine.set_host(&host);
+  show::load_program();
+  return host.outcome(play_show());
 }
 
 }  // namespace host

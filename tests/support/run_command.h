@@ -2,8 +2,12 @@
 // Running the tumka binary from a test as a user would, and naming a test's scratch files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace test_support {
@@ -11,21 +15,8 @@ namespace test_support {
 struct CommandResult {
   int status = -1;  // the exit status, or -1 when the command did not exit normally
   std::string out;  // what it wrote to standard output
+  std::string err;  // what it wrote to standard error, unless `args` sent it elsewhere
 };
-
-// `args` go to build/tumka through the shell, redirections included.
-inline CommandResult run_tumka(const std::string& args) {
-  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka " + args;
-  CommandResult r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
 
 // The running test's suite and name, fit for a file name.
 inline std::string test_id() {
@@ -34,6 +25,30 @@ inline std::string test_id() {
   for (char& c : id)
     if (c == '/') c = '_';
   return id;
+}
+
+inline std::string tumka_path() {
+  return std::string(TUMKA_BINARY_DIR) + "/tumka";
+}
+
+// `args` go to build/tumka through the shell, redirections included.
+inline CommandResult run_tumka(const std::string& args) {
+  const auto err_path = std::filesystem::temp_directory_path() /
+                        ("tumka_err_" + std::to_string(::getpid()) + "_" + test_id());
+  const std::string cmd = "( " + tumka_path() + " " + args + " ) 2>'" + err_path.string() + "'";
+  CommandResult r;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  std::ostringstream err;
+  err << std::ifstream(err_path).rdbuf();
+  r.err = err.str();
+  std::filesystem::remove(err_path);
+  return r;
 }
 
 }  // namespace test_support
