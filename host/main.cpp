@@ -66,8 +66,9 @@ std::string exit_status_help() {
   return text;
 }
 
-int usage_error(const std::string& message) {
-  std::cerr << "tumka: " << message << "\nRun 'tumka --help' for the options.\n";
+int usage_error(const std::string& message, bool hint_help) {
+  std::cerr << "tumka: " << message << "\n";
+  if (hint_help) std::cerr << "Run 'tumka --help' for the options.\n";
   return host::exit_status::usage;
 }
 
@@ -76,7 +77,7 @@ int run_reporting_errors(const std::function<int()>& command) {
   try {
     return command();
   } catch (const host::UsageError& e) {
-    return usage_error(e.what());
+    return usage_error(e.what(), false);
   } catch (const host::Stopped& e) {
     return e.status;
   } catch (const pc::CpuError& e) {
@@ -92,6 +93,7 @@ int run_reporting_errors(const std::function<int()>& command) {
 
 int main(int argc, char** argv) {
   CLI::App app{"TUMKA: the show on an emulated PC, and the tools around it."};
+  app.require_subcommand(0, 1);
   app.set_version_flag("--version", std::string("tumka ") + TUMKA_VERSION);
   app.footer(exit_status_help());
   ShowArgs show;
@@ -99,18 +101,20 @@ int main(int argc, char** argv) {
   std::vector<host::Subcommand> commands = host::add_picture_commands(app);
   commands.push_back(host::add_mod_command(app));
 
+  host::RunOptions run;
   try {
     app.parse(argc, argv);
+    run = run_options(show);
   } catch (const CLI::Success& e) {  // --help, --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return usage_error(e.what());
+    return usage_error(e.what(), true);
   } catch (const host::UsageError& e) {
-    return usage_error(e.what());
+    return usage_error(e.what(), true);
   }
   return run_reporting_errors([&] {
     for (const host::Subcommand& c : commands)
       if (c.app->parsed()) return c.run();
-    return host::run_show(run_options(show));
+    return host::run_show(run);
   });
 }

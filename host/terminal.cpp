@@ -42,7 +42,9 @@ void on_stop(int signal_number) {
   sigaddset(&just_this, signal_number);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(signal_number);
-  install(signal_number, on_stop);  // continued
+  // Continued; or not stopped at all, as in a process group no shell waits for.
+  install(signal_number, on_stop);
+  if (raw_mode_on && in_foreground()) tcsetattr(STDIN_FILENO, TCSANOW, &raw_settings);
   errno = saved_errno;
 }
 

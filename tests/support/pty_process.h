@@ -69,6 +69,13 @@ class PtyProcess {
   }
   void set_modes(const termios& t) const { tcsetattr(slave_, TCSANOW, &t); }
   void signal(int signal_number) const { kill(pid_, signal_number); }
+  // Still running after `ms` more milliseconds.
+  bool still_running_after(int ms) {
+    read_some(ms);
+    siginfo_t info{};
+    return status_ < 0 && waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
   // The exit status, or -1 if it did not exit normally within `timeout_ms`.
   int wait_exit(int timeout_ms = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
