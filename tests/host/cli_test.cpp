@@ -185,4 +185,25 @@ TEST(Cli, ScreenshotsNeverReachedFailTheRun) {
   EXPECT_FALSE(fs::exists(shot));
 }
 
+// `make run` ends as the show does: after Esc at the menu make says nothing and succeeds; a
+// failure stays a failure.
+TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
+  const Scratch s;
+  std::ofstream(s.dir / "tumka") << "#!/bin/sh\nexit $FAKE_STATUS\n";
+  fs::permissions(s.dir / "tumka", fs::perms::owner_all);
+  for (const int status : {0, 27, 3}) {
+    SCOPED_TRACE(status);
+    const std::string cmd = "FAKE_STATUS=" + std::to_string(status) + " make -s -C " +
+                            TUMKA_SOURCE_DIR + " --no-print-directory start BUILD=" +
+                            s.dir.string() + " 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string said;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    const int raw = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(raw) == 0, status != 3);
+    EXPECT_EQ(said.find("Error") == std::string::npos, status != 3) << said;
+  }
+}
+
 }  // namespace

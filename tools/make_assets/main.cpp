@@ -17,6 +17,7 @@ void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& b
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+  std::cout << "make_assets: wrote " << path.string() << " (" << bytes.size() << " bytes)\n";
 }
 
 }  // namespace
