@@ -39,7 +39,7 @@ AudioOut::AudioOut(const std::string& wav_path, bool open_device) {
 }
 
 AudioOut::~AudioOut() {
-  finish();
+  close_device();
 }
 
 void AudioOut::dac_sample(pc::Nanos at, uint8_t value) {
@@ -68,9 +68,14 @@ double AudioOut::queued_seconds() const {
 void AudioOut::finish() {
   if (!wav_ && !device_) return;
   flush(last_at_);
-  if (wav_) wav_->finish();
-  wav_.reset();
+  close_device();
+  if (!wav_) return;
+  const std::unique_ptr<WavWriter> wav = std::move(wav_);
   wav_resampler_.reset();
+  wav->finish();
+}
+
+void AudioOut::close_device() {
   device_.reset();
   device_resampler_.reset();
 }

@@ -42,8 +42,9 @@ class AudioOut {
   static constexpr uint32_t wav_rate_hz = 48000;
 
   // An empty `wav_path` writes no file. Without an audio device (or when SDL has none) the
-  // output goes to the file alone. Throws std::runtime_error when the file cannot be created.
+  // output goes to the file alone. Throws OutputError when the file cannot be created.
   AudioOut(const std::string& wav_path, bool open_device);
+  // Closes the device; a WAV file not finished is dropped (nothing appears under its name).
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
@@ -54,10 +55,13 @@ class AudioOut {
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
   bool has_device() const { return device_ != nullptr; }
-  // Flushes up to the last byte played and closes the file and the device; idempotent.
+  // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
+  // OutputError when it cannot be written whole); idempotent.
   void finish();
 
  private:
+  void close_device();
+
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<DacResampler> wav_resampler_, device_resampler_;
   std::unique_ptr<AudioDevice> device_;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "host/exit_status.h"
 #include "host/mod_info.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/status_line.h"
 #include "host/stop_signals.h"
 #include "host/terminal.h"
@@ -307,7 +310,6 @@ int play_file(const std::string& file, const ModOptions& o, Session& s) {
     std::cerr << "tumka: " << refusal_line(file, e.reason, facts) << "\n";
     return e.status;
   }
-  std::fflush(stdout);
   return exit_status::ok;
 }
 
@@ -330,19 +332,26 @@ int play_modules(const ModOptions& o) {
   }
   s.show_status = !o.quiet && isatty(STDERR_FILENO);
   int status = exit_status::ok;
-  for (const std::string& file : o.files) {
-    int file_status = exit_status::ok;
-    try {
-      file_status = play_file(file, o, s);
-    } catch (const UsageError& e) {
-      std::cerr << "tumka: " << e.what() << "\n";
-      file_status = exit_status::usage;
+  try {
+    for (const std::string& file : o.files) {
+      int file_status = exit_status::ok;
+      try {
+        file_status = play_file(file, o, s);
+      } catch (const UsageError& e) {
+        std::cerr << "tumka: " << e.what() << "\n";
+        file_status = exit_status::usage;
+      }
+      if (status == exit_status::ok) status = file_status;
+      if (s.quit) break;
     }
-    if (status == exit_status::ok) status = file_status;
-    if (s.quit) break;
+    if (s.speakers && !s.quit) s.speakers->drain();
+  } catch (const Stopped& e) {
+    status = e.status;  // what was written so far is kept
   }
   if (s.wav) s.wav->finish();
-  if (s.speakers && !s.quit) s.speakers->drain();
+  // The timeline is the command's product: a lost line is a failed output like a lost sample.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw OutputError("standard output", std::strerror(errno));
   return status;
 }
 

@@ -1,17 +1,22 @@
 #include "host/frame_output.h"
 
+#include <algorithm>
 #include <cinttypes>
-#include <stdexcept>
+#include <cstdio>
 #include <vector>
 
 #include "host/png_writer.h"
 
 namespace host {
 
-uint64_t frame_hash(const pc::FrameImage& image) {
+uint64_t fnv1a_64(std::span<const uint8_t> bytes) {
   uint64_t h = 0xcbf29ce484222325ull;
-  for (const uint8_t b : image.rgb) h = (h ^ b) * 0x100000001b3ull;
+  for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
   return h;
+}
+
+uint64_t frame_hash(const pc::FrameImage& image) {
+  return fnv1a_64(image.rgb);
 }
 
 void write_frame_png(const std::string& path, const pc::FrameImage& image) {
@@ -39,19 +44,17 @@ const char* mode_name(pc::DisplayMode mode) {
   return "?";
 }
 
-TraceWriter::TraceWriter(const std::string& path) : f_(std::fopen(path.c_str(), "w")) {
-  if (!f_) throw std::runtime_error("cannot write the trace " + path);
-  std::fputs("frame\tms\tmode\tstart\tmaxscan\tsong_pos\thash\n", f_);
-}
-
-TraceWriter::~TraceWriter() {
-  std::fclose(f_);
+TraceWriter::TraceWriter(const std::string& path) : file_(path) {
+  file_.write("frame\tms\tmode\tstart\tmaxscan\tsong_pos\thash\n");
 }
 
 void TraceWriter::write(const pc::FrameInfo& info, int16_t song_pos, uint64_t hash) {
-  std::fprintf(f_, "%" PRIu64 "\t%.3f\t%s\t%u\t%u\t%d\t%016" PRIx64 "\n", info.number,
-               double(info.at) / 1e6, mode_name(info.mode), unsigned(info.start),
-               unsigned(info.max_scan), int(song_pos), hash);
+  char line[160];  // the longest line, every field at its widest, is under 110 bytes
+  const int n =
+      std::snprintf(line, sizeof line, "%" PRIu64 "\t%.3f\t%s\t%u\t%u\t%d\t%016" PRIx64 "\n",
+                    info.number, double(info.at) / 1e6, mode_name(info.mode), unsigned(info.start),
+                    unsigned(info.max_scan), int(song_pos), hash);
+  file_.write(line, std::min(size_t(n), sizeof line - 1));
 }
 
 }  // namespace host

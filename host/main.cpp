@@ -7,6 +7,7 @@
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/show_host.h"
 #include "host/stop_signals.h"
 #include "pc/cpu/cpu.h"
@@ -83,6 +84,9 @@ int run_reporting_errors(const std::function<int()>& command) {
   } catch (const pc::CpuError& e) {
     std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
     return host::exit_status::machine_fault;
+  } catch (const host::OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return host::exit_status::output_failed;
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
     return host::exit_status::usage;

@@ -10,8 +10,10 @@
 #include "host/cp437.h"
 #include "host/data_folder.h"
 #include "host/exit_status.h"
+#include "host/output_file.h"
 #include "host/stop_signals.h"
 #include "pc/clib.h"
+#include "pc/cpu/cpu.h"
 #include "show/show_main.h"
 
 namespace host {
@@ -28,7 +30,11 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
       options_(options),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
-  if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
+  if (!options_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.frames_dir, ec);
+    if (ec) throw OutputError(options_.frames_dir, ec.message());
+  }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
     window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
@@ -166,10 +172,25 @@ int ShowHost::outcome(int status) const {
   return exit_status::ok;
 }
 
+bool ShowHost::finish_outputs() {
+  bool whole = true;
+  const auto finish = [&whole](auto& output) {
+    try {
+      if (output) output->finish();
+    } catch (const OutputError& e) {
+      std::cerr << "tumka: " << e.what() << "\n";
+      whole = false;
+    }
+  };
+  finish(trace_);
+  finish(audio_);
+  return whole;
+}
+
 namespace {
 
-// The show from the menu to its end, and the status its way of ending gives.
-int play_show() {
+// The show from its start to wherever it ends, as the process exit status.
+int run_program() {
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
@@ -186,11 +207,18 @@ int play_show() {
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
+  } catch (const pc::CpuError& e) {
+    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
+    return exit_status::machine_fault;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
   }
 }
 
 }  // namespace
 
+// However the show ends, the outputs still open are finished with what the run made.
 int run_show(const RunOptions& options) {
   const std::filesystem::path data =
       options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
@@ -202,10 +230,16 @@ int run_show(const RunOptions& options) {
   pc::MachineConfig config;
   config.data_dir = data;
   pc::Machine machine(config);
-  ShowHost host(machine, options);
-  machine.set_host(&host);
-  show::load_program();
-  return host.outcome(play_show());
+  try {
+    ShowHost host(machine, options);
+    machine.set_host(&host);
+    show::load_program();
+    const int status = host.outcome(run_program());
+    return host.finish_outputs() ? status : exit_status::output_failed;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
+  }
 }
 
 }  // namespace host

@@ -52,6 +52,9 @@ class ShowHost : public pc::HostSink {
   // status of what went wrong on the way (a data file refused, a screenshot never reached).
   // Says on standard error which screenshots were not written.
   int outcome(int status) const;
+  // Finishes the trace and the WAV file; each one that cannot be written whole is reported on
+  // standard error. False when any failed.
+  bool finish_outputs();
 
  private:
   bool type_scripted_key();
@@ -78,7 +81,8 @@ class ShowHost : public pc::HostSink {
   pc::Nanos pace_origin_at_ = -1;
 };
 
-// Runs the show on a fresh machine and returns the process exit status.
+// Runs the show on a fresh machine and returns the process exit status. An output file that
+// cannot be written stops the run (status 7); pictures already written stay.
 int run_show(const RunOptions& options);
 
 }  // namespace host

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace pc {
 
 namespace {
@@ -129,6 +131,29 @@ Regs int86(uint8_t vector, Regs in) {
   return out;
 }
 
+void geninterrupt(uint8_t vector) {
+  m().cpu.interrupt(vector);
+}
+
+Regs& cpu_registers() {
+  return m().cpu.regs;
+}
+
+void call_far(FarPtr target) {
+  m().cpu.call_far(target);
+}
+
+FarPtr native_entry(std::function<void()> fn, EntryReturn how) {
+  return m().cpu.add_native(std::move(fn), how == EntryReturn::far_return
+                                               ? Cpu::StubReturn::far_return
+                                               : Cpu::StubReturn::interrupt_return);
+}
+
+void load_image(FarPtr at, const uint8_t* bytes, size_t size) {
+  Memory& memory = m().memory;
+  for (size_t i = 0; i < size; ++i) memory.write8(at + uint16_t(i), bytes[i]);
+}
+
 int getch() {
   Machine& mc = m();
   mc.charge(dos_call_cost);
@@ -199,6 +224,10 @@ int32_t filelength(int handle) {
 void close(int handle) {
   m().charge(dos_call_cost);
   m().dos.close(handle);
+}
+
+Nanos machine_time() {
+  return m().clock.now();
 }
 
 void delay(uint16_t ms) {

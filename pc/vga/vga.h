@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 
@@ -71,7 +72,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
-  // CRTC 0Ch/0Dh as the program last wrote them (the display takes them at the next retrace).
+  // CRTC 0Ch/0Dh as the program last wrote them.
   uint16_t start_address() const { return uint16_t(crtc[0x0C] << 8 | crtc[0x0D]); }
 
   // Register files, readable by tests.
@@ -112,9 +113,6 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
 
   // Retrace events handled so far: event 2f is the retrace start of frame f, 2f + 1 its end.
   uint64_t events_done_ = 0;
-  // Start address latched at the last retrace (the frame now on screen) and the one the frame
-  // that just ended was shown with (what render() shows).
-  uint16_t showing_start_ = 0, ended_start_ = 0;
 };
 
 }  // namespace pc

@@ -1,6 +1,6 @@
 // The displayed picture from the registers and planes, for the 256-colour layouts.
 //
-// The CRTC walks a character counter: each display row begins at the latched start address plus
+// The CRTC walks a character counter: each display row begins at the start address plus
 // row * 2 * offset (CRTC 13h), and every character clock takes one byte from each of the four
 // planes, four pixels in plane order. The counter becomes a plane offset shifted by the
 // addressing mode: doubleword (CRTC 14h bit 6) times four, byte (CRTC 17h bit 6) as is, word
@@ -48,7 +48,7 @@ void Vga::render(FrameImage& out) const {
       std::memcpy(dst, dst - bytes_per_line, bytes_per_line);
       continue;
     }
-    const uint16_t row_start = uint16_t(ended_start_ + line / lines_per_row * pitch);
+    const uint16_t row_start = uint16_t(start_address() + line / lines_per_row * pitch);
     for (int ch = 0; ch < characters_per_line; ++ch) {
       const uint16_t offset = uint16_t(uint16_t(row_start + ch) << shift);
       for (int plane = 0; plane < 4; ++plane, dst += 3)

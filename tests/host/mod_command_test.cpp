@@ -78,6 +78,12 @@ TEST_F(ModCommand, WavHoldsTheSongToItsEndOrTheGivenSeconds) {
   EXPECT_EQ(fs::file_size(wav), 44u + 21000);
   EXPECT_EQ(run_mod(song + " --seconds 0.5 --wav " + wav.string()).status, 0);
   EXPECT_EQ(fs::file_size(wav), 44u + 10500);
+  // Into a pipe the header cannot be patched at the end: its sizes say "to the end of the data".
+  const Result piped =
+      test_support::run_tumka("mod " + song + " --seconds 1 --wav /dev/stdout | cat");
+  ASSERT_EQ(piped.out.size(), 44u + 21000);
+  EXPECT_EQ(piped.out.substr(0, 8), std::string("RIFF\xFF\xFF\xFF\xFF", 8));
+  EXPECT_EQ(piped.out.substr(36, 8), std::string("data\xFF\xFF\xFF\xFF", 8));
 }
 
 TEST_F(ModCommand, HeaderTellsWhatTheModuleHoldsAndHowLongItPlays) {

@@ -18,6 +18,19 @@ struct CommandResult {
   std::string err;  // what it wrote to standard error, unless `args` sent it elsewhere
 };
 
+// A command line run by the shell, as a user would type it.
+inline CommandResult run_shell(const std::string& cmd) {
+  CommandResult r;
+  std::FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int raw = pclose(p);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
 // The running test's suite and name, fit for a file name.
 inline std::string test_id() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -35,15 +48,8 @@ inline std::string tumka_path() {
 inline CommandResult run_tumka(const std::string& args) {
   const auto err_path = std::filesystem::temp_directory_path() /
                         ("tumka_err_" + std::to_string(::getpid()) + "_" + test_id());
-  const std::string cmd = "( " + tumka_path() + " " + args + " ) 2>'" + err_path.string() + "'";
-  CommandResult r;
-  std::FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  CommandResult r =
+      run_shell("( " + tumka_path() + " " + args + " ) 2>'" + err_path.string() + "'");
   std::ostringstream err;
   err << std::ifstream(err_path).rdbuf();
   r.err = err.str();

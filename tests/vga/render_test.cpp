@@ -18,10 +18,8 @@ void set_colour(Card& card, uint8_t index, Rgb rgb) {
   for (uint8_t c : rgb) card.vga.out(0x3C9, c);
 }
 
-// The first whole frame shown with the registers as they are: the next retrace latches the start
-// address, the one after ends that frame.
+// The frame that ends at the next retrace, shown with the registers as they are.
 pc::FrameImage render_next_frame(Card& card) {
-  card.next_retrace();
   card.next_retrace();
   pc::FrameImage image;
   card.vga.render(image);
@@ -133,20 +131,23 @@ TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
   EXPECT_EQ(pixel(image, 16, 16), black);
 }
 
-TEST(VgaRender, ShowsTheStartAddressOfTheFrameThatEnded) {
+// A program sets the start address right after a retrace and means it for the frame that
+// follows: each frame shows the start address as it stands at the retrace that ends it.
+TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
   Card card;
   card.unchained_320x400();
   set_colour(card, 40, {0x3F, 0x3F, 0x3F});
   card.set(0x3C4, 0x02, 0x01);
-  card.vga.write(80, 40);     // row 1 from start 0, row 0 from start 80
-  card.set(0x3D4, 0x0D, 80);  // written during frame 0
+  card.vga.write(80, 40);  // row 1 from start 0, row 0 from start 80
   pc::FrameImage image;
   card.next_retrace();
   card.vga.render(image);
   EXPECT_EQ(pixel(image, 0, 1), (Rgb{0xFF, 0xFF, 0xFF}));
+  card.set(0x3D4, 0x0D, 80);  // written during frame 1
   card.next_retrace();
   card.vga.render(image);
   EXPECT_EQ(pixel(image, 0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(card.frames.back().start, 80);
 }
 
 TEST(VgaRender, BlankedOrTextDisplayIsBlack) {
