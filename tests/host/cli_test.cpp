@@ -194,8 +194,8 @@ TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
   for (const int status : {0, 27, 3}) {
     SCOPED_TRACE(status);
     const std::string cmd = "FAKE_STATUS=" + std::to_string(status) + " make -s -C " +
-                            TUMKA_SOURCE_DIR + " --no-print-directory start BUILD=" +
-                            s.dir.string() + " 2>&1";
+                            TUMKA_SOURCE_DIR +
+                            " --no-print-directory start BUILD=" + s.dir.string() + " 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
     std::string said;
     char buf[256];

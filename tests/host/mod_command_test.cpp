@@ -161,7 +161,6 @@ TEST_F(ModCommand, SignalsStopItWithTheirStatuses) {
   modfile::Builder endless = two_positions();
   endless.cell(0, 63, 2, {.effect = 0xB, .parameter = 0});
   const std::string song = write(endless);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   const struct {
     const char* how;
     const char* signal;
@@ -174,10 +173,9 @@ TEST_F(ModCommand, SignalsStopItWithTheirStatuses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.how) + " " + c.signal);
-    const Result r = test_support::run_tumka("mod " + song + " --quiet --seconds 86400 " + c.how +
-                                             " </dev/null & p=$!; sleep 0.5; kill -" + c.signal +
-                                             " $p; wait $p");
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test_support::tumka_status_after_signal("mod " + song + " --seconds 86400 " + c.how,
+                                                      c.signal),
+              c.status);
   }
 }
 

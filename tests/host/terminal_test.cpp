@@ -69,8 +69,6 @@ TEST(Terminal, RawModeComesBackWhenContinued) {
 // Without a terminal, SIGINT and SIGTERM end the show with their statuses, in a window run
 // (where SDL would take SIGINT for a closed window) and headless.
 TEST(Terminal, SignalsWithoutATerminalEndWithTheirStatuses) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
   const struct {
     const char* how;
     const char* signal;
@@ -82,11 +80,8 @@ TEST(Terminal, SignalsWithoutATerminalEndWithTheirStatuses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.how) + " " + c.signal);
-    const auto r = test_support::run_tumka(std::string(c.how) +
-                                           " --keys 5Y </dev/null >/dev/null & p=$!; sleep 1; "
-                                           "kill -" +
-                                           c.signal + " $p; wait $p");
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test_support::tumka_status_after_signal(std::string(c.how) + " --keys 5Y", c.signal),
+              c.status);
   }
 }
 

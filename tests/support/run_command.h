@@ -57,4 +57,13 @@ inline CommandResult run_tumka(const std::string& args) {
   return r;
 }
 
+// build/tumka with `args`, in the background without a terminal (SDL on its dummy drivers), sent
+// SIGINT or SIGTERM (`signal` "INT" or "TERM") half a second on; its exit status.
+inline int tumka_status_after_signal(const std::string& args, const std::string& signal) {
+  return run_shell("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy " + tumka_path() + " " + args +
+                   " </dev/null >/dev/null 2>&1 & p=$!; sleep 0.5; kill -" + signal +
+                   " $p; wait $p")
+      .status;
+}
+
 }  // namespace test_support
