@@ -55,6 +55,10 @@ class AudioOut {
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
   bool has_device() const { return device_ != nullptr; }
+  // The device stops playing what it has queued, or goes on.
+  void pause(bool paused) {
+    if (device_) device_->pause(paused);
+  }
   // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
   // OutputError when it cannot be written whole); idempotent.
   void finish();

@@ -1,10 +1,13 @@
 #include "host/frame_output.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <vector>
 
+#include "host/frame_view.h"
 #include "host/png_writer.h"
 
 namespace host {
@@ -16,20 +19,21 @@ uint64_t fnv1a_64(std::span<const uint8_t> bytes) {
 }
 
 uint64_t frame_hash(const pc::FrameImage& image) {
-  return fnv1a_64(image.rgb);
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_64bits_reset(state);
+  const uint8_t size[4] = {uint8_t(image.width), uint8_t(image.width >> 8),
+                           uint8_t(pc::FrameImage::height), uint8_t(pc::FrameImage::height >> 8)};
+  XXH3_64bits_update(state, size, sizeof size);
+  XXH3_64bits_update(state, image.pixels.data(), image.pixels.size());
+  XXH3_64bits_update(state, image.palette.data(), image.palette.size());
+  const uint64_t hash = XXH3_64bits_digest(state);
+  XXH3_freeState(state);
+  return hash;
 }
 
 void write_frame_png(const std::string& path, const pc::FrameImage& image) {
-  constexpr int w = pc::FrameImage::width, h = pc::FrameImage::height;
-  std::vector<uint8_t> wide(size_t(w) * 2 * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = image.rgb[(size_t(y) * w + x) * 3 + c];
-        wide[(size_t(y) * w * 2 + x * 2) * 3 + c] = v;
-        wide[(size_t(y) * w * 2 + x * 2 + 1) * 3 + c] = v;
-      }
-  write_png_rgb(path, w * 2, h, wide);
+  const RgbImage picture = dot_raster(image);
+  write_png_rgb(path, picture.width, picture.height, picture.rgb);
 }
 
 const char* mode_name(pc::DisplayMode mode) {

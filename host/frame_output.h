@@ -11,9 +11,12 @@ namespace host {
 
 // FNV-1a, 64 bits.
 uint64_t fnv1a_64(std::span<const uint8_t> bytes);
-// The hash of the frame's RGB bytes.
+// XXH3, 64 bits, of the frame as the VGA made it: its width and height as two little-endian
+// 16-bit words, its palette indices line by line, then its 256 colours as R, G, B bytes.
+// Frames made alike hash alike; two that merely look alike may not (an unused colour counts).
 uint64_t frame_hash(const pc::FrameImage& image);
-// The frame as the VGA's 640 x 400 dot raster: every pixel doubled across. Throws OutputError.
+// The frame as the VGA's dot raster: 640 x 400 (every pixel doubled across) or, in text mode,
+// 720 x 400. Throws OutputError.
 void write_frame_png(const std::string& path, const pc::FrameImage& image);
 const char* mode_name(pc::DisplayMode mode);
 

@@ -35,7 +35,7 @@ void add_show_options(CLI::App& app, ShowArgs& args) {
   app.add_flag("--headless", run.headless, "No window and no audio device; as fast as it goes");
   app.add_option("--trace", run.trace_path,
                  "Write a tab-separated line per frame (frame, ms, mode, start, maxscan, "
-                 "song_pos, hash) once a graphics mode is set");
+                 "song_pos, hash)");
   app.add_option("--screenshot", args.shots,
                  "FRAME:FILE.png: write that frame as a picture (repeatable)");
   app.add_option("--frames-dir", run.frames_dir, "Write every frame as a picture into DIR");
@@ -46,6 +46,11 @@ void add_show_options(CLI::App& app, ShowArgs& args) {
                          "Window size in multiples of 320x240, default 2");
   app.add_flag("--fullscreen", run.fullscreen, "Full-screen window");
 }
+
+const char window_help[] =
+    "In the window: Alt+Enter or F11 full screen, F12 a screenshot (tumka-NNNN.png here), "
+    "Pause or Ctrl+P pause, Ctrl+Q quit. Without a display the show ends with status 8; "
+    "--headless runs without one.";
 
 host::RunOptions run_options(ShowArgs& args) {
   host::RunOptions run = args.run;
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
   CLI::App app{"TUMKA: the show on an emulated PC, and the tools around it."};
   app.require_subcommand(0, 1);
   app.set_version_flag("--version", std::string("tumka ") + TUMKA_VERSION);
-  app.footer(exit_status_help());
+  app.footer(std::string(window_help) + "\n\n" + exit_status_help());
   ShowArgs show;
   add_show_options(app, show);
   std::vector<host::Subcommand> commands = host::add_picture_commands(app);

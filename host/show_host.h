@@ -40,6 +40,9 @@ struct FrameLimitReached {};
 class ShowHost : public pc::HostSink {
  public:
   ShowHost(pc::Machine& machine, const RunOptions& options);
+  ~ShowHost() override;
+  ShowHost(const ShowHost&) = delete;
+  ShowHost& operator=(const ShowHost&) = delete;
 
   void console_write(std::string_view cp437) override;
   void frame(const pc::FrameInfo& info) override;
@@ -62,6 +65,9 @@ class ShowHost : public pc::HostSink {
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
+  void handle_window_input(const WindowInput& input);
+  void save_window_picture();
+  void pause_until_resumed();
   void pace(pc::Nanos at);
   void pace_to_audio();
 
@@ -69,7 +75,6 @@ class ShowHost : public pc::HostSink {
   RunOptions options_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
-  bool graphics_seen_ = false;
   std::set<std::string, std::less<>> refused_files_;
   pc::FrameImage image_;
   std::unique_ptr<TraceWriter> trace_;

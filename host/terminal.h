@@ -28,7 +28,8 @@ class RawTerminal {
   TerminalKeyDecoder decoder_;
 };
 
-// Puts the terminal back as it was before raw mode; safe inside a signal handler.
+// Puts back the settings a RawTerminal changed, at once: for paths that end the process without
+// unwinding, signal handlers included. Does nothing when none are changed.
 void restore_terminal();
 
 }  // namespace host

@@ -19,6 +19,8 @@ Nanos access_cost(uint32_t linear) {
 
 // A DOS call's own overhead, beyond the accesses it makes.
 constexpr Nanos dos_call_cost = 20'000;
+// The colour DOS asks the teletype for in graphics modes: light grey.
+constexpr uint8_t console_colour = 7;
 
 }  // namespace
 
@@ -184,9 +186,17 @@ int kbhit() {
   return mc.bios.key_waiting() ? 1 : 0;
 }
 
+// The text goes where DOS sends it, through the BIOS teletype onto the screen, each line feed
+// as CR LF the way the C library's text-mode output writes it; the front-end gets the bytes as
+// they are. The teletype runs in the same DOS call's time.
 void cputs(const std::string& cp437) {
-  m().charge(dos_call_cost);
-  m().host().console_write(cp437);
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  for (const char c : cp437) {
+    if (c == '\n') mc.bios.teletype('\r', console_colour);
+    mc.bios.teletype(uint8_t(c), console_colour);
+  }
+  mc.host().console_write(cp437);
 }
 
 int open_read(const char* name) {

@@ -97,8 +97,8 @@ TEST_F(CreditsZoomer, EachWipeFrameShowsTheFourColumnsItBlankedAtTheLeftEdge) {
     pc::FrameImage image;
     run.machine().vga.render(image);
     const int line = 20;  // picture row 10, above the words
-    for (int x = 0; x < pc::FrameImage::width; ++x) {
-      const uint8_t* p = &image.rgb[size_t(line * pc::FrameImage::width + x) * 3];
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.colour(image.index(x, line));
       const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
       ASSERT_EQ(black, x < 4 || x >= 320 - 4 * k) << "wipe frame " << k << " x " << x;
     }

@@ -97,8 +97,8 @@ TEST_F(PictureWarp, EachFrameShowsThePageDrawnTheFrameBeforeInThisFramesColours)
     run_vga().render(image);
     const Page& cells = pages[n][shown];
     for (int line = 0; line < pc::FrameImage::height; ++line)
-      for (int x = 0; x < pc::FrameImage::width; ++x) {
-        const uint8_t* p = &image.rgb[size_t(line * pc::FrameImage::width + x) * 3];
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.colour(image.index(x, line));
         ASSERT_EQ((Rgb{p[0], p[1], p[2]}), widen(run.dac(cells[line / 8 * 80 + x / 4])))
             << "frame " << n << " x " << x << " line " << line;
       }

@@ -136,14 +136,14 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   // its cycling and its drain), the particles and their fade, the still picture, the landscape
   // (snow and stretch), the closing warp (its first frames and its fade), the cleared end.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "f85db697b16d1cb1"},  {560, "e3a42cb0b5722ad1"},   {900, "ad8fde925eaedb1d"},
-      {1100, "0a7241f5df26d329"}, {1165, "0bc23c86dee409a5"},  {1166, "27ab0d251ba24be5"},
-      {2000, "e0f890de766ef245"}, {3000, "46962409924aa7c5"},  {3260, "a1c1bb0591c54825"},
-      {3400, "ca0b7039d8a2cb55"}, {4000, "25e25379b979ae79"},  {4880, "002509aaebf93621"},
-      {5000, "ffc1dcc6ce929a79"}, {5500, "e1a0da75c9788c61"},  {6500, "ce2187901d67b811"},
-      {7200, "2c35de0f05ac4ebd"}, {7540, "7aa9afe5ed063291"},  {7554, "dbf539e8c86a83a5"},
-      {7555, "4eb75f16d6900725"}, {8500, "e93a03d56aed4165"},  {9500, "88ffe967a014c105"},
-      {9700, "a49f3c79d28c9da5"}, {10000, "d5998a159b615325"},
+      {300, "20ce23f847064d9f"},  {560, "e96dbb922335ab0c"},   {900, "6ff77025deaec85c"},
+      {1100, "4c4769594e3336f9"}, {1165, "c30fdc36b0fb84e8"},  {1166, "54fdbf677a66fbce"},
+      {2000, "ec6511c9590fb2f9"}, {3000, "8b3aae1a269153d9"},  {3260, "f99036090028f74a"},
+      {3400, "69a95db8f56a5412"}, {4000, "20274d998c9c3700"},  {4880, "7321adb26f00892b"},
+      {5000, "3f9378de1538a92a"}, {5500, "6274c22efbdb7d56"},  {6500, "a2c065a9a33ab27a"},
+      {7200, "da22660858992b69"}, {7540, "7a63844fd54acc5e"},  {7554, "efba1c6e2d261c0c"},
+      {7555, "70cf73a532bf1686"}, {8500, "bb5e26220fd6177b"},  {9500, "91075d24eea8e660"},
+      {9700, "8b6fd847dda36f74"}, {10000, "6f3985cbee83462f"},
   };
   const std::string wav_hash = "168ff2b99039fd61";
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;

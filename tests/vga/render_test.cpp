@@ -1,4 +1,5 @@
-// The renderer: registers and planes to 320 x 400 RGB, for the linear and unchained layouts.
+// The renderer: registers and planes to 320 x 400 pixels and their colours, for the linear and
+// unchained layouts.
 #include <gtest/gtest.h>
 
 #include "tests/vga/vga_fixture.h"
@@ -9,7 +10,7 @@ using Rgb = std::array<uint8_t, 3>;
 using vga_test::Card;
 
 Rgb pixel(const pc::FrameImage& image, int x, int line) {
-  const uint8_t* p = &image.rgb[(line * pc::FrameImage::width + x) * 3];
+  const uint8_t* p = image.colour(image.index(x, line));
   return {p[0], p[1], p[2]};
 }
 
@@ -150,18 +151,17 @@ TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
   EXPECT_EQ(card.frames.back().start, 80);
 }
 
-TEST(VgaRender, BlankedOrTextDisplayIsBlack) {
-  for (bool blank : {true, false}) {
+TEST(VgaRender, BlankedDisplayIsBlackInEveryMode) {
+  for (const uint8_t mode : {0x13, 0x03}) {
     Card card;
-    card.vga.bios_set_mode(0x13);
+    card.vga.bios_set_mode(mode);
+    card.vga.write(0x18000, 'A');  // text memory, or nothing in mode 13h
     card.vga.write(0, 15);
-    if (blank)
-      card.set(0x3C4, 0x01, 0x21);
-    else
-      card.set(0x3CE, 0x06, 0x04);  // alphanumeric: text mode over the same memory
+    card.set(0x3C4, 0x01, uint8_t(card.vga.seq[0x01] | 0x20));
     const pc::FrameImage image = render_next_frame(card);
-    EXPECT_TRUE(std::all_of(image.rgb.begin(), image.rgb.end(), [](uint8_t v) { return v == 0; }))
-        << blank;
+    EXPECT_EQ(image.width, mode == 0x13 ? 320 : 720);
+    for (int line = 0; line < pc::FrameImage::height; ++line)
+      for (int x = 0; x < image.width; ++x) ASSERT_EQ(pixel(image, x, line), black) << int(mode);
   }
 }
 
