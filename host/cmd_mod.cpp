@@ -68,8 +68,8 @@ class SongWatch {
       end_sample_ = tick_at_;
     }
     if (!ended_ && timeline_ && song_tick == 0)
-      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_),
-                  int(int16_t(song_pos)), unsigned(song_row));
+      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
+                  unsigned(song_played_row));
     note_position_start();
     tick_at_ += uint16_t(tick_countdown);
   }
@@ -88,7 +88,7 @@ class SongWatch {
 
  private:
   void note_position_start() {
-    const int16_t pos = song_pos;
+    const int16_t pos = song_played_pos;
     if (ended_ || pos < 0) return;
     if (position_starts_.size() <= size_t(pos)) position_starts_.resize(size_t(pos) + 1);
     if (!position_starts_[size_t(pos)]) position_starts_[size_t(pos)] = tick_at_;
@@ -249,7 +249,7 @@ class Player {
       } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == 0x1B) {
         s_.quit = true;
       } else if (k == extended_key::left || k == extended_key::right) {
-        const int target = std::max(0, int16_t(song_pos) + (k == extended_key::left ? -1 : 1));
+        const int target = std::max(0, song_played_pos + (k == extended_key::left ? -1 : 1));
         jump_to_position(target, watch, done_);
         if (const auto start = song_.watch.position_start(target)) song_clock_ = *start;
         s_.speakers->clear();
@@ -266,8 +266,9 @@ class Player {
       const unsigned tempo =
           tick_samples ? (125u * tick_samples_base + tick_samples / 2) / tick_samples : 0;
       std::snprintf(text, sizeof text, "%s / %s  pos %d/%d  row %2u  speed %u  tempo %u%s",
-                    at.c_str(), of.c_str(), int(int16_t(song_pos)), song_.positions,
-                    unsigned(song_row), unsigned(song_speed), tempo, paused_ ? "  (paused)" : "");
+                    at.c_str(), of.c_str(), int(song_played_pos), song_.positions,
+                    unsigned(song_played_row), unsigned(song_speed), tempo,
+                    paused_ ? "  (paused)" : "");
     } else {
       const std::string what = s_.wav ? "writing " + o_.wav_path : std::string("mixing");
       std::snprintf(text, sizeof text, "%s %s: %s / %s  %3d%%", what.c_str(), file_.c_str(),
