@@ -378,8 +378,8 @@ Subcommand add_mod_command(CLI::App& app) {
   mod->add_flag("--no-audio", options->no_audio, "Mix without playing");
   mod->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
   mod->footer(
-      "While playing in a terminal: space pauses, q quits, Left and Right go back and forward "
-      "one position.");
+      "While playing in a terminal: space pauses, q or Esc quits, Left and Right go back and "
+      "forward one position.");
   return {mod, [options] { return play_modules(*options); }};
 }
 
