@@ -29,6 +29,10 @@ extern uint16_t voice_tremolo_pos[voice_count];
 
 // How many times the song has run past its end and started again from position 0.
 extern uint32_t song_end_count;
+// The position and row whose cells the last row step read (song_pos and song_row may hold a
+// jump's or a break's target by the time the step returns).
+extern int16_t song_played_pos;
+extern uint16_t song_played_row;
 
 // Called at the end of every row step, once the row's effects have set where the song goes
 // next (song_pos, song_row, song_pattern), for a front-end that follows the song's course. The

@@ -34,7 +34,7 @@ const Output outputs[] = {
     {"show --frames-dir", show + "--max-frames 201 --frames-dir OUT", "frames"},
     {"picture --png", "picture " + assets + "/pilo.lbm --png OUT", "pilo.png"},
     {"font --png", "font " + assets + "/tuvikko.ff2 --png OUT", "font.png"},
-    {"mod --wav", "mod " + assets + "/physical.mod --seconds 3 --wav OUT", "mod.wav"},
+    {"mod --wav", "mod " + assets + "/physical.mod --seconds 3 --quiet --wav OUT", "mod.wav"},
 };
 
 struct Outcome {

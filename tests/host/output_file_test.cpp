@@ -135,26 +135,37 @@ TEST_F(OutputFileTest, AWriteCutShortRemovesTheTemporaryAndKeepsTheOldFile) {
   EXPECT_EQ(contents(dir / "out.bin"), "old");
 }
 
-// SIGINT and SIGTERM end the process without unwinding: the temporaries go all the same.
-TEST_F(OutputFileTest, AnInterruptedRunLeavesNoTemporaryBehind) {
+// SIGHUP without a terminal, and a second stop signal while the first is pending, end the
+// process without unwinding: the temporaries go all the same. (A single Ctrl-C or SIGTERM stops
+// the run at its next frame and finishes the files.) Two different signals, since a second one of
+// the same kind, still pending, would merge with the first.
+TEST_F(OutputFileTest, ARunEndedWhereItStandsLeavesNoTemporaryBehind) {
   const std::string tumka = std::string(TUMKA_BINARY_DIR) + "/tumka";
   const std::string data = std::string(TUMKA_SOURCE_DIR) + "/assets";
   const std::string wav = at("show.wav"), trace = at("show.tsv");
-  for (const int signal : {SIGINT, SIGTERM}) {
+  const struct {
+    std::vector<int> signals;
+    std::vector<int> endings;  // a signal that ended it, or an exit status as a negative number
+  } cases[] = {{{SIGHUP}, {SIGHUP}}, {{SIGINT, SIGTERM}, {-130, -143}}};
+  for (const auto& c : cases) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      std::signal(signal, SIG_DFL);  // as from a terminal, not ignored as a shell's background job
+      for (const int s : c.signals) std::signal(s, SIG_DFL);  // as from a terminal
       ::execl(tumka.c_str(), "tumka", "--data", data.c_str(), "--headless", "--keys", "5Y", "--wav",
               wav.c_str(), "--trace", trace.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));  // well inside the show's run
-    ::kill(pid, signal);
+    for (const int s : c.signals) ::kill(pid, s);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
-    EXPECT_EQ(names(), std::vector<std::string>{}) << signal;
+    const int ended_with = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
+    EXPECT_NE(std::find(c.endings.begin(), c.endings.end(), ended_with), c.endings.end())
+        << ended_with;
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    fs::remove_all(dir);
+    fs::create_directories(dir);
   }
 }
 
