@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/png_writer.h"
-
 namespace host {
 
 uint64_t frame_hash(const pc::FrameImage& image) {
@@ -14,7 +12,7 @@ uint64_t frame_hash(const pc::FrameImage& image) {
   return h;
 }
 
-void write_frame_png(const std::string& path, const pc::FrameImage& image) {
+void write_frame_png(const std::string& path, const pc::FrameImage& image, PngEffort effort) {
   constexpr int w = pc::FrameImage::width, h = pc::FrameImage::height;
   std::vector<uint8_t> wide(size_t(w) * 2 * h * 3);
   for (int y = 0; y < h; ++y)
@@ -24,7 +22,7 @@ void write_frame_png(const std::string& path, const pc::FrameImage& image) {
         wide[(size_t(y) * w * 2 + x * 2) * 3 + c] = v;
         wide[(size_t(y) * w * 2 + x * 2 + 1) * 3 + c] = v;
       }
-  write_png_rgb(path, w * 2, h, wide);
+  write_png_rgb(path, w * 2, h, wide, effort);
 }
 
 const char* mode_name(pc::DisplayMode mode) {

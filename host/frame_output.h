@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "host/png_writer.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -12,7 +13,8 @@ namespace host {
 // FNV-1a, 64 bits, of the frame's RGB bytes.
 uint64_t frame_hash(const pc::FrameImage& image);
 // The frame as the VGA's 640 x 400 dot raster: every pixel doubled across.
-void write_frame_png(const std::string& path, const pc::FrameImage& image);
+void write_frame_png(const std::string& path, const pc::FrameImage& image,
+                     PngEffort effort = PngEffort::small);
 const char* mode_name(pc::DisplayMode mode);
 
 // Tab-separated, a header and then a line per vertical retrace once a graphics mode was set.

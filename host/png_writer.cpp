@@ -7,8 +7,8 @@
 
 namespace host {
 
-void write_png_rgb(const std::string& path, int width, int height,
-                   const std::vector<uint8_t>& rgb) {
+void write_png_rgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                   PngEffort effort) {
   if (rgb.size() != size_t(width) * size_t(height) * 3)
     throw std::runtime_error("internal: picture of the wrong size for " + path);
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -23,6 +23,11 @@ void write_png_rgb(const std::string& path, int width, int height,
   png_init_io(png, f);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (effort == PngEffort::quick) {
+    // The fastest deflate level and no row filters: most of the work of a PNG is its compression.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * size_t(width) * 3));

@@ -66,7 +66,8 @@ void ShowHost::write_outputs(const pc::FrameInfo& info) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06llu.png",
                   static_cast<unsigned long long>(info.number));
-    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_);
+    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_,
+                    PngEffort::quick);
   }
 }
 
