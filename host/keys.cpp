@@ -91,4 +91,14 @@ std::optional<ScheduledKey> parse_key_at(const std::string& arg) {
   return ScheduledKey{frame, *key};
 }
 
+std::vector<ScheduledKey> parse_keys_at(const std::vector<std::string>& args) {
+  std::vector<ScheduledKey> keys;
+  for (const std::string& arg : args) {
+    const auto k = parse_key_at(arg);
+    if (!k) throw std::invalid_argument("--key-at wants FRAME:KEY, got '" + arg + "'");
+    keys.push_back(*k);
+  }
+  return keys;
+}
+
 }  // namespace host

@@ -26,5 +26,7 @@ struct ScheduledKey {
 };
 // FRAME:KEY
 std::optional<ScheduledKey> parse_key_at(const std::string& arg);
+// Every --key-at argument; throws std::invalid_argument naming the first that is not FRAME:KEY.
+std::vector<ScheduledKey> parse_keys_at(const std::vector<std::string>& args);
 
 }  // namespace host

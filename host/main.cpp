@@ -2,8 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "host/cmd_picture.h"
 #include "host/cmd_mod.h"
+#include "host/cmd_picture.h"
+#include "host/cmd_record.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"
@@ -53,16 +54,13 @@ int main(int argc, char** argv) {
   add_show_options(app, run, keys, keys_at, shots);
   host::add_picture_commands(app);
   host::add_mod_command(app);
+  host::add_record_command(app);
 
   CLI11_PARSE(app, argc, argv);
 
   try {
     run.scripted_keys = host::parse_key_script(keys);
-    for (const std::string& arg : keys_at) {
-      const auto k = host::parse_key_at(arg);
-      if (!k) throw std::invalid_argument("--key-at wants FRAME:KEY, got '" + arg + "'");
-      run.keys_at.push_back(*k);
-    }
+    run.keys_at = host::parse_keys_at(keys_at);
     for (const std::string& arg : shots) run.screenshots.insert(parse_screenshot(arg));
     return host::run_show(run);
   } catch (const pc::CpuError& e) {

@@ -21,9 +21,10 @@ constexpr auto resync_after = std::chrono::milliseconds(250);
 constexpr double audio_queue_target_s = 0.06;
 }  // namespace
 
-ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
+ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder)
     : machine_(machine),
       options_(options),
+      recorder_(recorder),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
   if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
@@ -37,6 +38,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
 
 void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
   if (audio_) audio_->dac_sample(at, value);
+  if (recorder_) recorder_->dac_sample(at, value);
 }
 
 void ShowHost::console_write(std::string_view cp437) {
@@ -52,7 +54,7 @@ void ShowHost::console_write(std::string_view cp437) {
 }
 
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
-  return (graphics_seen_ && (trace_ || !options_.frames_dir.empty() || window_)) ||
+  return (graphics_seen_ && (trace_ || !options_.frames_dir.empty() || window_ || recorder_)) ||
          options_.screenshots.count(info.number);
 }
 
@@ -69,6 +71,8 @@ void ShowHost::write_outputs(const pc::FrameInfo& info) {
     write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_,
                     PngEffort::quick);
   }
+  if (recorder_ && graphics_seen_)
+    recorder_->frame(info, image_, {pos, uint16_t(machine_.memory.read16(song_row.address()))});
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
@@ -162,11 +166,11 @@ bool ShowHost::need_key() {
   return true;
 }
 
-int run_show(const RunOptions& options) {
+int run_show(const RunOptions& options, RunRecorder* recorder) {
   pc::MachineConfig config;
   config.data_dir = options.data_dir;
   pc::Machine machine(config);
-  ShowHost host(machine, options);
+  ShowHost host(machine, options, recorder);
   machine.set_host(&host);
   show::load_program();
   try {

@@ -33,12 +33,27 @@ struct RunOptions {
   std::string wav_path;  // what the card played, 48000 Hz 16-bit mono
 };
 
+// Where the song is when a frame ends.
+struct SongPlace {
+  int16_t pos;
+  uint16_t row;
+};
+
+// Takes every frame once a graphics mode is set, and every DAC byte, as the run makes them
+// (the video recorder).
+class RunRecorder {
+ public:
+  virtual ~RunRecorder() = default;
+  virtual void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) = 0;
+  virtual void dac_sample(pc::Nanos at, uint8_t value) = 0;
+};
+
 // Frames seen so far reached --max-frames: the run stops there with status 0.
 struct FrameLimitReached {};
 
 class ShowHost : public pc::HostSink {
  public:
-  ShowHost(pc::Machine& machine, const RunOptions& options);
+  ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder = nullptr);
 
   void console_write(std::string_view cp437) override;
   void frame(const pc::FrameInfo& info) override;
@@ -57,6 +72,7 @@ class ShowHost : public pc::HostSink {
 
   pc::Machine& machine_;
   RunOptions options_;
+  RunRecorder* recorder_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
   bool graphics_seen_ = false;
@@ -71,6 +87,6 @@ class ShowHost : public pc::HostSink {
 };
 
 // Runs the show on a fresh machine and returns the process exit status.
-int run_show(const RunOptions& options);
+int run_show(const RunOptions& options, RunRecorder* recorder = nullptr);
 
 }  // namespace host

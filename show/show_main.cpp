@@ -111,7 +111,7 @@ int main() {
   landscape_snow();
   closing_warp();
   pc::far_memset(pc::FarPtr{0, 0xA000}, 0, 64000);
-  wait_while_song_pos_is(18);
+  wait_while_song_pos_is(final_position);
   sound_stop();
   set_text_mode();
   return 0;

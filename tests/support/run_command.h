@@ -13,9 +13,8 @@ struct CommandResult {
   std::string out;  // what it wrote to standard output
 };
 
-// `args` go to build/tumka through the shell, redirections included.
-inline CommandResult run_tumka(const std::string& args) {
-  const std::string cmd = std::string(TUMKA_BINARY_DIR) + "/tumka " + args;
+// A command line through the shell, redirections included.
+inline CommandResult run_command(const std::string& cmd) {
   CommandResult r;
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -25,6 +24,15 @@ inline CommandResult run_tumka(const std::string& args) {
   const int raw = pclose(p);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+inline std::string tumka_path() {
+  return std::string(TUMKA_BINARY_DIR) + "/tumka";
+}
+
+// `args` go to build/tumka through the shell, redirections included.
+inline CommandResult run_tumka(const std::string& args) {
+  return run_command(tumka_path() + " " + args);
 }
 
 // The running test's suite and name, fit for a file name.
