@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -133,7 +134,9 @@ void VideoEncoder::open_video(const VideoSettings& s) {
   video_->pix_fmt = AV_PIX_FMT_YUV420P;
   video_->framerate = AVRational{s.frame_rate_num, s.frame_rate_den};
   video_->time_base = av_inv_q(video_->framerate);
-  video_->thread_count = 0;  // as many as the processors this process may use
+  // As many threads as the processors this process may use: x264 picks its own number from
+  // them, libvpx needs it given.
+  video_->thread_count = s.container == Container::webm ? av_cpu_count() : 0;
   video_->color_range = AVCOL_RANGE_MPEG;
   video_->colorspace = AVCOL_SPC_BT709;
   video_->color_primaries = AVCOL_PRI_BT709;
