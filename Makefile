@@ -33,6 +33,7 @@ test-asan: bootstrap
 bench: build
 	@$(BUILD)/bench/tumka_bench
 	@bench/whole_show.sh $(BUILD)
+	@bench/window_cpu.sh $(BUILD)
 
 assets: build
 	@$(BUILD)/tools/make_assets assets

@@ -8,7 +8,8 @@ namespace {
 // Every line different, so no line is scaled once for two.
 pc::FrameImage busy_frame() {
   pc::FrameImage f;
-  for (size_t i = 0; i < f.rgb.size(); ++i) f.rgb[i] = uint8_t(i * 7 + i / 960);
+  for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = uint8_t(i * 7 + i / 320);
+  for (size_t i = 0; i < f.palette.size(); ++i) f.palette[i] = uint8_t(i * 13);
   return f;
 }
 

@@ -2,7 +2,8 @@
 # Whole-run benchmarks: timed runs of the binary, each as seconds of show per second of wall time.
 #
 # whole_show: the whole show headless at 21000 Hz on a fast machine, as a user starts it
-# (`tumka --headless --keys 5Y`), best of three. The goal is at least 200.
+# (`tumka --headless --keys 5Y`), best of three; the goal is at least 200, with --trace too
+# (every frame rendered and hashed, as the tests and frame checks run it).
 # record: the whole show recorded at 960x720 H.264 (`tumka record show.mp4`) on four processors
 # (CORES, default 0-3, for taskset), best of two. The goal is at least 12: the recording takes
 # at most a twelfth of the show's length.
@@ -46,13 +47,14 @@ print(f"{name}: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.1f} s of show
 PY
 }
 
-report whole_show "$(best_wall 3 "$build/tumka" --headless --keys 5Y --data "$data")" 200
+show=("$build/tumka" --headless --keys 5Y --data "$data")
+report whole_show "$(best_wall 3 "${show[@]}")" 200
+report whole_show_traced "$(best_wall 3 "${show[@]}" --trace "$scratch/trace.tsv")" 200
 report record "$(best_wall 2 taskset -c "$cores" "$build/tumka" record "$scratch/show.mp4" \
   --data "$data")" 12
 
 frames=1000
-frames_wall=$(best_wall 1 "$build/tumka" --headless --keys 5Y --data "$data" \
-  --frames-dir "$scratch/frames" --max-frames $frames)
+frames_wall=$(best_wall 1 "${show[@]}" --frames-dir "$scratch/frames" --max-frames $frames)
 python3 -c "print(f'frames_dir: {$frames_wall * 1000 / $frames:.2f} ms per frame')"
 
 "$(dirname "$0")/mod_render.sh" "$build"

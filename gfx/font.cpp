@@ -1,5 +1,6 @@
 #include "gfx/font.h"
 
+#include "common/vga_ports.h"
 #include "gfx/file_block.h"
 #include "pc/clib.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr uint16_t glyph_count = 55;
 constexpr uint16_t colours_at = 1, colour_bytes = 48, runs_at = 49;
 constexpr uint8_t first_font_colour = 0xF0;
-constexpr uint16_t dac_write_index = 0x3C8, dac_data = 0x3C9;
+using vga_port::dac_data, vga_port::dac_write_index;
 constexpr uint16_t cell = 32, strip_width = 160, strip_bytes = 5760;
 
 // Unpacks the run stream into glyph bytes 1 .. s*s*55; false when the file ends first, with the

@@ -1,5 +1,6 @@
 #include "gfx/lbm.h"
 
+#include "common/vga_ports.h"
 #include "gfx/file_block.h"
 #include "pc/clib.h"
 #include "pc/memory_map.h"
@@ -9,7 +10,7 @@ namespace {
 constexpr uint16_t picture_bytes = 64000;
 constexpr uint16_t search_limit = 64000;
 constexpr uint16_t chunk_data = 8;  // identifier and length precede a chunk's data
-constexpr uint16_t dac_write_index = 0x3C8, dac_data = 0x3C9;
+using vga_port::dac_data, vga_port::dac_write_index;
 
 // First position from 1 up to the search limit where `id` occurs; 0 when there is none.
 uint16_t find_chunk(const FileBlock& file, const char* id) {

@@ -36,7 +36,7 @@ AudioOut::AudioOut(const std::string& wav_path, bool open) {
 }
 
 AudioOut::~AudioOut() {
-  finish();
+  close_device();
 }
 
 void AudioOut::open_device() {
@@ -87,9 +87,14 @@ double AudioOut::queued_seconds() const {
 void AudioOut::finish() {
   if (!wav_ && !device_) return;
   flush(last_at_);
-  if (wav_) wav_->finish();
-  wav_.reset();
+  close_device();
+  if (!wav_) return;
+  const std::unique_ptr<WavWriter> wav = std::move(wav_);
   wav_resampler_.reset();
+  wav->finish();
+}
+
+void AudioOut::close_device() {
   if (device_) {
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -43,8 +43,9 @@ class AudioOut {
   static constexpr uint32_t wav_rate_hz = 48000;
 
   // An empty `wav_path` writes no file. Without an audio device (or when SDL has none) the
-  // output goes to the file alone. Throws std::runtime_error when the file cannot be created.
+  // output goes to the file alone. Throws OutputError when the file cannot be created.
   AudioOut(const std::string& wav_path, bool open_device);
+  // Closes the device; a WAV file not finished is dropped (nothing appears under its name).
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
@@ -55,11 +56,17 @@ class AudioOut {
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
   bool has_device() const { return device_ != 0; }
-  // Flushes up to the last byte played and closes the file and the device; idempotent.
+  // The device stops playing what it has queued, or goes on.
+  void pause(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  }
+  // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
+  // OutputError when it cannot be written whole); idempotent.
   void finish();
 
  private:
   void open_device();
+  void close_device();
 
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<DacResampler> wav_resampler_, device_resampler_;

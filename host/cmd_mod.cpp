@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "common/data_segment.h"
 #include "host/cp437.h"
 #include "host/exit_status.h"
+#include "host/output_file.h"
 #include "host/wav_writer.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
@@ -109,8 +112,8 @@ class SongWatch {
       end_sample_ = tick_at_;
     }
     if (!ended_ && timeline_ && song_tick == 0)
-      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_),
-                  int(int16_t(song_pos)), unsigned(song_row));
+      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
+                  unsigned(song_played_row));
     tick_at_ += uint16_t(tick_countdown);
   }
   // The output samples before the song wrapped to its start, once it has.
@@ -168,7 +171,9 @@ int play_module(const ModOptions& o) {
     if (watch.end_sample() && done >= *watch.end_sample()) break;
   }
   if (wav) wav->finish();
-  std::fflush(stdout);
+  // The timeline is the command's product: a lost line is a failed output like a lost sample.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw OutputError("standard output", std::strerror(errno));
   return 0;
 }
 
@@ -194,6 +199,9 @@ void add_mod_command(CLI::App& app) {
     } catch (const pc::CpuError& e) {
       std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
       status = exit_status::machine_fault;
+    } catch (const OutputError& e) {
+      std::cerr << "tumka: " << e.what() << "\n";
+      status = exit_status::output_failed;
     } catch (const std::exception& e) {
       std::cerr << "tumka: " << e.what() << "\n";
     }

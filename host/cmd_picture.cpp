@@ -6,6 +6,8 @@
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
+#include "host/exit_status.h"
+#include "host/output_file.h"
 #include "host/png_writer.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -33,12 +35,15 @@ void put_colour(std::vector<uint8_t>& rgb, size_t pixel, const std::array<uint8_
   for (int c = 0; c < 3; ++c) rgb[pixel * 3 + size_t(c)] = widen(dac[size_t(c)]);
 }
 
-// Runs a command and ends the parse with its status; a failure to write the PNG is status 2.
+// Runs a command and ends the parse with its status.
 [[noreturn]] void finish(int (*command)(const std::string&, const std::string&),
                          const std::string& file, const std::string& png) {
-  int status = 2;
+  int status = exit_status::usage;
   try {
     status = command(file, png);
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    status = exit_status::output_failed;
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
   }

@@ -19,7 +19,6 @@
 #include "host/recorder.h"
 #include "host/show_host.h"
 #include "host/stop_signals.h"
-#include "pc/cpu/cpu.h"
 
 namespace host {
 
@@ -118,9 +117,11 @@ int record(const RecordArgs& a) {
     Recorder recorder(settings, progress);
     const int status = run_show(run, &recorder);
     if (status != exit_status::ok) {
+      // A file that could not be written has been named already, with the reason.
       progress.clear();
-      std::cerr << "tumka: the show ended with status " << status << "; " << a.out
-                << " not written\n";
+      if (status != exit_status::output_failed)
+        std::cerr << "tumka: the show ended with status " << status << "; " << a.out
+                  << " not written\n";
       return status;
     }
     const RecordingSummary done = recorder.finish();
@@ -137,10 +138,10 @@ int record(const RecordArgs& a) {
     progress.clear();
     std::cerr << "tumka: stopped; " << a.out << " not written\n";
     return stop.signal == SIGTERM ? exit_status::terminated : exit_status::interrupted;
-  } catch (const pc::CpuError& e) {
+  } catch (const OutputError& e) {
     progress.clear();
-    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
-    return exit_status::machine_fault;
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
   } catch (const std::exception& e) {
     progress.clear();
     std::cerr << "tumka: cannot record " << a.out << ": " << e.what() << "\n";

@@ -11,13 +11,13 @@ inline constexpr int usage = 2;              // a bad option, or an input that c
 inline constexpr int no_more_keys = 3;       // the show waits for a key that can never come
 inline constexpr int frame_signal_lost = 4;  // no frame signal for 5 s of machine time
 inline constexpr int song_never_reaches_cue = 5;  // the module never plays a position waited for
-inline constexpr int data_file_refused = 6;  // a data file the show's loader refused or lacked
-inline constexpr int output_failed = 7;      // an output file could not be written whole
-inline constexpr int no_display = 8;         // no display to open a window on, or it went away
+inline constexpr int data_file_refused = 6;       // a data file the show's loader refused or lacked
+inline constexpr int output_failed = 7;           // an output file could not be written whole
+inline constexpr int no_display = 8;              // no display to open a window on, or it went away
 inline constexpr int screenshot_not_reached = 9;  // the run ended before a --screenshot frame
-inline constexpr int machine_fault = 10;     // the emulated CPU stopped on a fault
-inline constexpr int quit_at_menu = 27;      // Esc at the menu or the question
-inline constexpr int interrupted = 130;      // SIGINT (Ctrl-C): 128 + 2
-inline constexpr int terminated = 143;       // SIGTERM: 128 + 15
+inline constexpr int machine_fault = 10;          // the emulated CPU stopped on a fault
+inline constexpr int quit_at_menu = 27;           // Esc at the menu or the question
+inline constexpr int interrupted = 130;           // SIGINT (Ctrl-C): 128 + 2
+inline constexpr int terminated = 143;            // SIGTERM: 128 + 15
 
 }  // namespace host::exit_status

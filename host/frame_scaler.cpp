@@ -1,10 +1,13 @@
 #include "host/frame_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include "host/frame_view.h"
 
 namespace host {
 
@@ -53,29 +56,21 @@ TapTable TapTable::from(const Raw& raw, int n_source) {
   return t;
 }
 
-TapTable TapTable::upscale_then_linear(int n_source, int n_out) {
-  if (n_source <= 0 || n_out <= 0 || n_source > 65535 || n_out > 65535)
+TapTable TapTable::upscale_then_linear(int n_source, int factor, int n_out) {
+  if (n_source <= 0 || factor <= 0 || n_out <= 0 || int64_t(n_source) * factor > 65535 ||
+      n_out > 65535)
     throw std::invalid_argument("internal: no scaling from " + std::to_string(n_source) + " to " +
                                 std::to_string(n_out));
-  const int64_t factor = (n_out + n_source - 1) / n_source;
-  const int64_t n_mid = factor * n_source;  // the picture after the whole-pixel upscale
   Raw raw;
-  for (int64_t o = 0; o < n_out; ++o) {
-    // Output o's centre on the upscaled picture, (o + 0.5) * n_mid / n_out - 0.5, as num / den.
-    const int64_t den = 2 * int64_t(n_out);
-    const int64_t num = std::max<int64_t>(0, (2 * o + 1) * n_mid - n_out);
-    const int64_t left = num / den, right = std::min(left + 1, n_mid - 1);
-    const auto w_right = uint32_t(((num % den) * full_weight + den / 2) / den);
-    const int s_left = int(left / factor), s_right = int(right / factor);
-    if (s_left == s_right || w_right == 0)
+  for (const LinearTap& tap : linear_taps(n_source * factor, n_out)) {
+    const int s_left = tap.first / factor, s_right = (tap.first + 1) / factor;
+    if (tap.weight == 0 || s_left == s_right)
       raw.push_back({s_left, {full_weight}});
-    else if (w_right == full_weight)
-      raw.push_back({s_right, {full_weight}});
     else
-      raw.push_back({s_left, {full_weight - w_right, w_right}});
+      raw.push_back({s_left, {full_weight - uint32_t(tap.weight), uint32_t(tap.weight)}});
   }
   TapTable t = from(raw, n_source);
-  if (n_out % n_source == 0) t.whole_factor_ = int(factor);
+  if (n_out == n_source * factor) t.whole_factor_ = factor;
   return t;
 }
 
@@ -105,39 +100,50 @@ TapTable TapTable::pairs_of(const TapTable& full) {
 FrameScaler::FrameScaler(int width, int height) : width_(width), height_(height) {
   if (width % 2 || height % 2)
     throw std::invalid_argument("internal: a 4:2:0 picture needs an even size");
-  constexpr int w = pc::FrameImage::width, h = pc::FrameImage::height;
-  down_[0] = TapTable::upscale_then_linear(h, height);
-  across_[0] = TapTable::upscale_then_linear(w, width);
+  wide_.resize(size_t(width));
+}
+
+void FrameScaler::set_up_for(const pc::FrameImage& frame) {
+  if (frame.width == frame_width_) return;
+  constexpr int h = pc::FrameImage::height;
+  const Upscale up = whole_pixel_upscale(frame, width_, height_);
+  down_[0] = TapTable::upscale_then_linear(h, up.y, height_);
+  across_[0] = TapTable::upscale_then_linear(frame.width, up.x, width_);
   down_[1] = down_[2] = TapTable::pairs_of(down_[0]);
   across_[1] = across_[2] = TapTable::pairs_of(across_[0]);
   for (int p = 0; p < 3; ++p) {
     if (across_[p].taps() > 4 || down_[p].taps() > 4)
-      throw std::invalid_argument("internal: no scaling to " + std::to_string(width) + "x" +
-                                  std::to_string(height));
-    source_[p].resize(size_t(w) * h);
-    columns_[p].resize(size_t(w) * size_t(down_[p].outputs()));
+      throw std::invalid_argument("internal: no scaling to " + std::to_string(width_) + "x" +
+                                  std::to_string(height_));
+    source_[p].resize(size_t(frame.width) * h);
+    columns_[p].resize(size_t(frame.width) * size_t(down_[p].outputs()));
   }
-  wide_.resize(size_t(width));
+  frame_width_ = frame.width;
 }
 
 namespace {
 
-constexpr int frame_w = pc::FrameImage::width, frame_h = pc::FrameImage::height;
+constexpr int frame_h = pc::FrameImage::height;
 
-// The frame's RGB as Y, U and V planes at its own size. A line that repeats the one above it
-// (each memory row shows on two lines or more) is converted once.
+// The frame as Y, U and V planes at its own size, each pixel through its colour's YUV. A line
+// that repeats the one above it (each memory row shows on two lines or more) is looked up once.
 TUMKA_VECTOR_LOOPS void to_yuv(const pc::FrameImage& frame, std::vector<uint8_t> (&planes)[3]) {
-  constexpr size_t line_bytes = size_t(frame_w) * 3;
+  std::array<Yuv, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = frame.colour(uint8_t(i));
+    colours[size_t(i)] = yuv_of_rgb(c[0], c[1], c[2]);
+  }
+  const size_t w = size_t(frame.width);
   for (int r = 0; r < frame_h; ++r) {
-    const uint8_t* rgb = frame.rgb.data() + size_t(r) * line_bytes;
-    const size_t at = size_t(r) * frame_w;
-    if (r > 0 && std::memcmp(rgb, rgb - line_bytes, line_bytes) == 0) {
-      for (auto& p : planes) std::memcpy(&p[at], &p[at - frame_w], frame_w);
+    const size_t at = size_t(r) * w;
+    const uint8_t* line = frame.pixels.data() + at;
+    if (r > 0 && std::memcmp(line, line - w, w) == 0) {
+      for (auto& p : planes) std::memcpy(&p[at], &p[at - w], w);
       continue;
     }
     uint8_t *y = &planes[0][at], *u = &planes[1][at], *v = &planes[2][at];
-    for (int x = 0; x < frame_w; ++x, rgb += 3) {
-      const Yuv c = yuv_of_rgb(rgb[0], rgb[1], rgb[2]);
+    for (size_t x = 0; x < w; ++x) {
+      const Yuv c = colours[line[x]];
       y[x] = c.y;
       u[x] = c.u;
       v[x] = c.v;
@@ -145,19 +151,19 @@ TUMKA_VECTOR_LOOPS void to_yuv(const pc::FrameImage& frame, std::vector<uint8_t>
   }
 }
 
-// Every output line at the frame's width, as sums of frame lines (8 bits of weight).
-TUMKA_VECTOR_LOOPS void scale_down(const std::vector<uint8_t>& plane, const TapTable& t,
+// Every output line at the frame's width w, as sums of frame lines (8 bits of weight).
+TUMKA_VECTOR_LOOPS void scale_down(const std::vector<uint8_t>& plane, int w, const TapTable& t,
                                    std::vector<uint16_t>& out) {
   for (int y = 0; y < t.outputs(); ++y) {
-    uint16_t* __restrict dst = &out[size_t(y) * frame_w];
-    const uint8_t* src = &plane[size_t(t.start(y)) * frame_w];
-    const uint16_t* w = t.weights(y);
-    std::fill(dst, dst + frame_w, uint16_t(0));
-    for (int i = 0; i < t.taps(); ++i, src += frame_w) {
-      const uint16_t wi = w[i];
+    uint16_t* __restrict dst = &out[size_t(y) * size_t(w)];
+    const uint8_t* src = &plane[size_t(t.start(y)) * size_t(w)];
+    const uint16_t* weights = t.weights(y);
+    std::fill(dst, dst + w, uint16_t(0));
+    for (int i = 0; i < t.taps(); ++i, src += w) {
+      const uint16_t wi = weights[i];
       const uint8_t* __restrict line = src;
       if (wi)
-        for (int x = 0; x < frame_w; ++x) dst[x] = uint16_t(dst[x] + wi * line[x]);
+        for (int x = 0; x < w; ++x) dst[x] = uint16_t(dst[x] + wi * line[x]);
     }
   }
 }
@@ -190,23 +196,23 @@ void scale_across(const uint16_t* in, const TapTable& t, uint8_t* out) {
   }
 }
 
-// The same for a table of whole factor k, where each sample becomes k outputs, at the luma
-// width (`halves` false) or as the means of output pairs at the chroma width.
+// The same for a table of whole factor k, where each of the w samples becomes k outputs, at the
+// luma width (`halves` false) or as the means of output pairs at the chroma width.
 template <int k>
-TUMKA_VECTOR_LOOPS void repeat_across(const uint16_t* __restrict in, bool halves,
+TUMKA_VECTOR_LOOPS void repeat_across(const uint16_t* __restrict in, int w, bool halves,
                                       uint16_t* __restrict wide, uint8_t* __restrict out) {
-  for (int s = 0; s < frame_w; ++s)
+  for (int s = 0; s < w; ++s)
     for (int j = 0; j < k; ++j) wide[s * k + j] = in[s];
   if (halves)
-    for (int x = 0; x < frame_w * k / 2; ++x)
+    for (int x = 0; x < w * k / 2; ++x)
       out[x] = uint8_t((wide[2 * x] + wide[2 * x + 1] + 256) >> 9);
   else
-    for (int x = 0; x < frame_w * k; ++x) out[x] = uint8_t((wide[x] + 128) >> 8);
+    for (int x = 0; x < w * k; ++x) out[x] = uint8_t((wide[x] + 128) >> 8);
 }
 
-using RepeatAcross = void (*)(const uint16_t*, bool, uint16_t*, uint8_t*);
+using RepeatAcross = void (*)(const uint16_t*, int, bool, uint16_t*, uint8_t*);
 
-// The whole factors the output sizes need (320 to 3840 wide), each with its loops unrolled.
+// The whole factors the output sizes need (up to 3840 wide), each with its loops unrolled.
 RepeatAcross repeat_across_for(int k) {
   static constexpr RepeatAcross by_factor[] = {
       nullptr,           repeat_across<1>,  repeat_across<2>, repeat_across<3>, repeat_across<4>,
@@ -218,15 +224,17 @@ RepeatAcross repeat_across_for(int k) {
 }  // namespace
 
 void FrameScaler::scale(const pc::FrameImage& frame, const Yuv420Planes& out) {
+  set_up_for(frame);
+  const int w = frame.width;
   to_yuv(frame, source_);
-  for (int p = 0; p < 3; ++p) scale_down(source_[p], down_[p], columns_[p]);
+  for (int p = 0; p < 3; ++p) scale_down(source_[p], w, down_[p], columns_[p]);
   const RepeatAcross repeat = repeat_across_for(across_[0].whole_factor());
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < down_[p].outputs(); ++y) {
-      const uint16_t* in = &columns_[p][size_t(y) * frame_w];
+      const uint16_t* in = &columns_[p][size_t(y) * size_t(w)];
       uint8_t* dst = out.data[p] + size_t(y) * size_t(out.stride[p]);
       if (repeat)
-        repeat(in, p > 0, wide_.data(), dst);
+        repeat(in, w, p > 0, wide_.data(), dst);
       else
         scale_across(in, across_[p], dst);
     }

@@ -1,7 +1,7 @@
 #pragma once
-// A frame as a video shows it: 4:3 at the output size, drawn as the window draws it (a
-// whole-pixel upscale, then one linear pass to the size), in the encoders' picture format:
-// YUV 4:2:0, BT.709, limited range, each chroma sample the mean of its 2x2 luma block.
+// A frame as a video shows it: 4:3 at the output size, drawn as the window draws it (whole
+// pixels as far as they fit, then linear to the size), in the encoders' picture format: YUV
+// 4:2:0, BT.709, limited range, each chroma sample the mean of its 2x2 luma block.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,9 +22,9 @@ class TapTable {
  public:
   static constexpr int weight_bits = 8;
 
-  // n_source samples up by the smallest whole factor that reaches n_out, then linearly to n_out
-  // (texel centres, clamped at the edges).
-  static TapTable upscale_then_linear(int n_source, int n_out);
+  // n_source samples made `factor` times as many by whole pixels, then linearly n_out, as
+  // linear_taps samples them.
+  static TapTable upscale_then_linear(int n_source, int factor, int n_out);
   // Each output the mean of outputs 2i and 2i + 1 of `full`: a 4:2:0 chroma line.
   static TapTable pairs_of(const TapTable& full);
 
@@ -57,7 +57,11 @@ class FrameScaler {
   void scale(const pc::FrameImage& frame, const Yuv420Planes& out);
 
  private:
+  // The tables for frames `frame_width` pixels wide (text and graphics frames differ).
+  void set_up_for(const pc::FrameImage& frame);
+
   int width_, height_;
+  int frame_width_ = 0;
   // Per plane (Y, then U and V): the frame's lines scaled down to the output's, then across.
   TapTable down_[3], across_[3];
   std::vector<uint8_t> source_[3];    // the frame as Y, U and V at its own size

@@ -8,7 +8,6 @@
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/show_host.h"
-#include "pc/cpu/cpu.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ void add_show_options(CLI::App& app, host::RunOptions& run, std::string& keys,
   app.add_flag("--headless", run.headless, "No window and no audio device; as fast as it goes");
   app.add_option("--trace", run.trace_path,
                  "Write a tab-separated line per frame (frame, ms, mode, start, maxscan, "
-                 "song_pos, hash) once a graphics mode is set");
+                 "song_pos, hash)");
   app.add_option("--screenshot", shots,
                  "FRAME:FILE.png: write that frame as a picture (repeatable)");
   app.add_option("--frames-dir", run.frames_dir, "Write every frame as a picture into DIR");
@@ -42,6 +41,10 @@ void add_show_options(CLI::App& app, host::RunOptions& run, std::string& keys,
       ->check(CLI::Range(1, 8))
       ->capture_default_str();
   app.add_flag("--fullscreen", run.fullscreen, "Full-screen window");
+  app.footer(
+      "In the window: Alt+Enter or F11 full screen, F12 a screenshot (tumka-NNNN.png here), "
+      "Pause or Ctrl+P pause, Ctrl+Q quit. Without a display the show ends with status 8; "
+      "--headless runs without one.");
 }
 
 }  // namespace
@@ -63,9 +66,6 @@ int main(int argc, char** argv) {
     run.keys_at = host::parse_keys_at(keys_at);
     for (const std::string& arg : shots) run.screenshots.insert(parse_screenshot(arg));
     return host::run_show(run);
-  } catch (const pc::CpuError& e) {
-    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
-    return host::exit_status::machine_fault;
   } catch (const std::exception& e) {
     std::cerr << "tumka: " << e.what() << "\n";
     return host::exit_status::usage;

@@ -10,8 +10,8 @@ namespace host {
 // times faster for files a half larger).
 enum class PngEffort { small, quick };
 
-// Writes width x height pixels of 3 bytes each, top row first. Throws std::runtime_error with
-// the path and the reason when the file cannot be written.
+// Width x height pixels of 3 bytes each, top row first, written whole to `path` through an
+// OutputFile. Throws OutputError when the file cannot be written.
 void write_png_rgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                    PngEffort effort = PngEffort::small);
 

@@ -29,6 +29,10 @@ double show_fraction(SongPlace song, uint64_t frames, uint64_t max_frames) {
   return max_frames ? std::max(by_song, double(frames) / double(max_frames)) : by_song;
 }
 
+bool same_picture(const pc::FrameImage& a, const pc::FrameImage& b) {
+  return a.width == b.width && a.palette == b.palette && a.pixels == b.pixels;
+}
+
 // The video's frame rate is the VGA's: its dot clock over the dots of a frame, as a fraction.
 RecordSettings at_vga_frame_rate(RecordSettings s) {
   constexpr int64_t dots = int64_t(pc::Vga::dots_per_line) * pc::Vga::lines_per_frame;
@@ -44,7 +48,7 @@ Recorder::Recorder(const RecordSettings& settings, Progress& progress)
     : settings_(at_vga_frame_rate(settings)),
       progress_(progress),
       file_(settings.path),
-      encoder_(std::make_unique<VideoEncoder>(file_.temp_path(), settings_.video)),
+      encoder_(std::make_unique<VideoEncoder>(file_, settings_.video)),
       scaler_(settings_.video.width, settings_.video.height),
       encoding_(queue_depth, [this](EncodeJob& job) { encode(job); }),
       scaling_(queue_depth, [this](FrameJob& job) { scale(job); }) {}
@@ -71,7 +75,7 @@ void Recorder::frame(const pc::FrameInfo& info, const pc::FrameImage& image, Son
   }
   ++frames_given_;
   // A frame like the last one costs the encoder little and needs no scaling.
-  if (previous_ && image.rgb == previous_->rgb) {
+  if (previous_ && same_picture(image, *previous_)) {
     scaling_.push(FrameJob{JobKind::repeat, nullptr, sound_until(info.at)});
   } else {
     previous_ = std::make_shared<const pc::FrameImage>(image);
@@ -107,26 +111,19 @@ void Recorder::encode(EncodeJob& job) {
 }
 
 void Recorder::rethrow_failure() {
-  try {
-    scaling_.rethrow_failure();
-    encoding_.rethrow_failure();
-  } catch (const std::exception& e) {
-    throw RecordingFailed(e.what());
-  }
+  scaling_.rethrow_failure();
+  encoding_.rethrow_failure();
 }
 
 RecordingSummary Recorder::finish() {
   // The sound to the end of the last frame.
   const pc::Nanos end = pc::Vga::frame_start(first_frame_ + frames_given_);
   scaling_.push(FrameJob{JobKind::end, nullptr, sound_until(end - 1)});
-  try {
-    scaling_.finish();
-    encoding_.finish();
-  } catch (const std::exception& e) {
-    throw RecordingFailed(e.what());
-  }
+  scaling_.finish();
+  encoding_.finish();
   if (const int s = StopSignals::caught()) throw RecordingStopped{s};
-  const uintmax_t bytes = std::filesystem::file_size(file_.temp_path());
+  std::error_code no_size;  // a device written in place has none
+  const uintmax_t bytes = std::filesystem::file_size(file_.write_path(), no_size);
   file_.commit();
   const double seconds =
       double(frames_given_) * settings_.video.frame_rate_den / settings_.video.frame_rate_num;

@@ -12,7 +12,7 @@
 
 #include "host/audio_out.h"
 #include "host/frame_scaler.h"
-#include "host/pending_file.h"
+#include "host/output_file.h"
 #include "host/progress.h"
 #include "host/show_host.h"
 #include "host/video_encoder.h"
@@ -32,10 +32,6 @@ struct RecordingSummary {
   uintmax_t bytes = 0;
 };
 
-// The encoding failed (the file could not be written, an encoder refused): the run stops.
-struct RecordingFailed : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 // SIGINT or SIGTERM came: the run stops and no file is written.
 struct RecordingStopped {
   int signal;
@@ -51,7 +47,8 @@ class Recorder : public RunRecorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // On the machine's thread; throws RecordingFailed or RecordingStopped to end the run.
+  // On the machine's thread. Ends the run by throwing what the scaling or encoding thread threw
+  // (OutputError when the file cannot be written), or RecordingStopped.
   void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) override;
   void dac_sample(pc::Nanos at, uint8_t value) override { sound_.dac_sample(at, value); }
 
@@ -76,12 +73,12 @@ class Recorder : public RunRecorder {
   std::vector<int16_t> sound_until(pc::Nanos t);
   void scale(FrameJob& job);
   void encode(EncodeJob& job);
-  // A failure of either thread, as RecordingFailed.
+  // What either thread threw, if one did.
   void rethrow_failure();
 
   RecordSettings settings_;
   Progress& progress_;
-  PendingFile file_;
+  OutputFile file_;
   std::unique_ptr<VideoEncoder> encoder_;
   FrameScaler scaler_;
 

@@ -8,13 +8,20 @@
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
+#include "host/display_loss.h"
 #include "host/exit_status.h"
+#include "host/output_file.h"
+#include "host/png_writer.h"
 #include "pc/clib.h"
+#include "pc/cpu/cpu.h"
 #include "show/show_main.h"
 
 namespace host {
 
 namespace {
+// The running show's front-end, for the display-loss path that ends the process.
+ShowHost* running_host = nullptr;
+
 // Behind real time by more than this, the pacing stops trying to catch up and starts afresh.
 constexpr auto resync_after = std::chrono::milliseconds(250);
 // With sound, the machine runs while less than this is queued on the audio device.
@@ -27,11 +34,19 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
       recorder_(recorder),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
-  if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
+  if (!options_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.frames_dir, ec);
+    if (ec) throw OutputError(options_.frames_dir, ec.message());
+  }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
     window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
   }
+  running_host = this;
+  set_display_loss_cleanup([] {
+    if (running_host) running_host->finish_outputs();
+  });
   if (!options_.headless || !options_.wav_path.empty())
     audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
 }
@@ -53,31 +68,34 @@ void ShowHost::console_write(std::string_view cp437) {
   std::fflush(stdout);
 }
 
+ShowHost::~ShowHost() {
+  if (running_host == this) running_host = nullptr;
+}
+
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
-  return (graphics_seen_ && (trace_ || !options_.frames_dir.empty() || window_ || recorder_)) ||
+  return trace_ || !options_.frames_dir.empty() || window_ || recorder_ ||
          options_.screenshots.count(info.number);
 }
 
 void ShowHost::write_outputs(const pc::FrameInfo& info) {
   // Read without charging machine time: this runs inside the VGA's retrace event.
   const int16_t pos = int16_t(machine_.memory.read16(song_pos.address()));
-  if (trace_ && graphics_seen_) trace_->write(info, pos, frame_hash(image_));
+  if (trace_) trace_->write(info, pos, frame_hash(image_));
   if (const auto shot = options_.screenshots.find(info.number); shot != options_.screenshots.end())
     write_frame_png(shot->second, image_);
-  if (!options_.frames_dir.empty() && graphics_seen_) {
+  if (!options_.frames_dir.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06llu.png",
                   static_cast<unsigned long long>(info.number));
     write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_,
                     PngEffort::quick);
   }
-  if (recorder_ && graphics_seen_)
+  if (recorder_)
     recorder_->frame(info, image_, {pos, uint16_t(machine_.memory.read16(song_row.address()))});
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
   frames_seen_ = info.number + 1;
-  graphics_seen_ = graphics_seen_ || info.mode != pc::DisplayMode::text;
   for (const ScheduledKey& k : options_.keys_at)
     if (k.frame == info.number) type(k.key);
   if (wants_image(info)) {
@@ -86,12 +104,56 @@ void ShowHost::frame(const pc::FrameInfo& info) {
   }
   if (audio_) audio_->flush(info.at);
   if (window_) {
-    if (graphics_seen_) window_->present(image_);
-    for (const Key& k : window_->poll_keys()) type(k);
+    window_->present(image_);
+    handle_window_input(window_->poll());
     type_terminal_keys();
     pace(info.at);
   }
   if (options_.max_frames && frames_seen_ >= options_.max_frames) throw FrameLimitReached{};
+}
+
+void ShowHost::handle_window_input(const WindowInput& input) {
+  for (const Key& k : input.keys) type(k);
+  if (input.screenshot) save_window_picture();
+  if (input.pause) pause_until_resumed();
+}
+
+// F12: the picture as the window shows it, in the first free tumka-NNNN.png of the current
+// folder. A picture that cannot be written is reported and the show goes on.
+void ShowHost::save_window_picture() {
+  std::string name;
+  for (int n = 1; n <= 9999 && name.empty(); ++n) {
+    char candidate[32];
+    std::snprintf(candidate, sizeof candidate, "tumka-%04d.png", n);
+    if (!std::filesystem::exists(candidate)) name = candidate;
+  }
+  if (name.empty()) {
+    std::cerr << "tumka: no screenshot: tumka-0001.png to tumka-9999.png all exist\n";
+    return;
+  }
+  try {
+    const RgbImage picture = window_->picture();
+    write_png_rgb(name, picture.width, picture.height, picture.rgb);
+    std::cerr << "tumka: screenshot " << name << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "tumka: no screenshot: " << e.what() << "\n";
+  }
+}
+
+// The machine and its sound stand still; the window still redraws, takes screenshots and
+// closes. Keys for the show typed meanwhile are dropped.
+void ShowHost::pause_until_resumed() {
+  window_->set_paused(true);
+  if (audio_) audio_->pause(true);
+  for (;;) {
+    const WindowInput input = window_->poll();
+    if (input.screenshot) save_window_picture();
+    if (input.pause) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (audio_) audio_->pause(false);
+  window_->set_paused(false);
+  pace_origin_at_ = -1;  // real time starts afresh from here
 }
 
 // The audio device plays in real time: keeping its queue near the target keeps the machine in
@@ -156,7 +218,7 @@ void ShowHost::key_polled() {
 
 bool ShowHost::need_key() {
   if (type_scripted_key()) return true;
-  const bool user_can_type = (terminal_ && terminal_->active()) || (window_ && window_->is_open());
+  const bool user_can_type = (terminal_ && terminal_->active()) || window_;
   bool key_scheduled = false;
   for (const ScheduledKey& k : options_.keys_at) key_scheduled |= k.frame >= frames_seen_;
   if (!user_can_type && !key_scheduled) return false;
@@ -166,13 +228,25 @@ bool ShowHost::need_key() {
   return true;
 }
 
-int run_show(const RunOptions& options, RunRecorder* recorder) {
-  pc::MachineConfig config;
-  config.data_dir = options.data_dir;
-  pc::Machine machine(config);
-  ShowHost host(machine, options, recorder);
-  machine.set_host(&host);
-  show::load_program();
+bool ShowHost::finish_outputs() {
+  bool whole = true;
+  const auto finish = [&whole](auto& output) {
+    try {
+      if (output) output->finish();
+    } catch (const OutputError& e) {
+      std::cerr << "tumka: " << e.what() << "\n";
+      whole = false;
+    }
+  };
+  finish(trace_);
+  finish(audio_);
+  return whole;
+}
+
+namespace {
+
+// The show from its start to wherever it ends, as the process exit status.
+int run_program() {
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
@@ -187,6 +261,34 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
+  } catch (const pc::CpuError& e) {
+    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
+    return exit_status::machine_fault;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
+  }
+}
+
+}  // namespace
+
+// However the show ends, the outputs still open are finished with what the run made.
+int run_show(const RunOptions& options, RunRecorder* recorder) {
+  pc::MachineConfig config;
+  config.data_dir = options.data_dir;
+  pc::Machine machine(config);
+  try {
+    ShowHost host(machine, options, recorder);
+    machine.set_host(&host);
+    show::load_program();
+    const int status = run_program();
+    return host.finish_outputs() ? status : exit_status::output_failed;
+  } catch (const NoDisplay& e) {
+    std::cerr << "tumka: " << e.what() << "; --headless runs without one\n";
+    return exit_status::no_display;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
   }
 }
 

@@ -54,12 +54,18 @@ struct FrameLimitReached {};
 class ShowHost : public pc::HostSink {
  public:
   ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder = nullptr);
+  ~ShowHost() override;
+  ShowHost(const ShowHost&) = delete;
+  ShowHost& operator=(const ShowHost&) = delete;
 
   void console_write(std::string_view cp437) override;
   void frame(const pc::FrameInfo& info) override;
   bool need_key() override;
   void key_polled() override;
   void dac_sample(pc::Nanos at, uint8_t value) override;
+  // Finishes the trace and the WAV file; each one that cannot be written whole is reported on
+  // standard error. False when any failed.
+  bool finish_outputs();
 
  private:
   bool type_scripted_key();
@@ -67,6 +73,9 @@ class ShowHost : public pc::HostSink {
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
+  void handle_window_input(const WindowInput& input);
+  void save_window_picture();
+  void pause_until_resumed();
   void pace(pc::Nanos at);
   void pace_to_audio();
 
@@ -75,7 +84,6 @@ class ShowHost : public pc::HostSink {
   RunRecorder* recorder_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
-  bool graphics_seen_ = false;
   pc::FrameImage image_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RawTerminal> terminal_;
@@ -86,7 +94,8 @@ class ShowHost : public pc::HostSink {
   pc::Nanos pace_origin_at_ = -1;
 };
 
-// Runs the show on a fresh machine and returns the process exit status.
+// Runs the show on a fresh machine and returns the process exit status. An output file that
+// cannot be written stops the run (status 7); pictures already written stay.
 int run_show(const RunOptions& options, RunRecorder* recorder = nullptr);
 
 }  // namespace host

@@ -25,6 +25,10 @@ void on_fatal_signal(int signal_number) {
 
 }  // namespace
 
+void restore_terminal() {
+  restore_settings();
+}
+
 RawTerminal::RawTerminal() {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_settings) != 0) return;
   settings_saved = true;

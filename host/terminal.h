@@ -21,4 +21,8 @@ class RawTerminal {
   bool active_ = false;
 };
 
+// Puts back the settings a RawTerminal changed, at once; for paths that end the process without
+// unwinding. Does nothing when none are changed.
+void restore_terminal();
+
 }  // namespace host

@@ -83,9 +83,15 @@ std::optional<Container> container_for(const std::string& path) {
   return std::nullopt;
 }
 
-VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& settings) {
+void VideoEncoder::check_write(int code) const {
+  if (code < 0) throw OutputError(shown_path_, av_error(code));
+}
+
+VideoEncoder::VideoEncoder(const OutputFile& file, const VideoSettings& settings)
+    : shown_path_(file.path()) {
   av_log_set_level(AV_LOG_ERROR);
   const Codecs codecs = codecs_for(settings.container);
+  const std::string& path = file.write_path();
   check(avformat_alloc_output_context2(&format_, nullptr, codecs.muxer, path.c_str()),
         "cannot make a " + std::string(codecs.muxer) + " file");
   try {
@@ -93,14 +99,14 @@ VideoEncoder::VideoEncoder(const std::string& path, const VideoSettings& setting
     if (!packet_) throw std::runtime_error("out of memory");
     open_video(settings);
     open_audio(settings.container);
-    check(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE), "cannot write " + path);
+    check_write(avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE));
     opened_file_ = true;
     AVDictionary* options = nullptr;
     // The index first, so that a browser can play the file while it loads.
     if (settings.container == Container::mp4) av_dict_set(&options, "movflags", "+faststart", 0);
     const int status = avformat_write_header(format_, &options);
     av_dict_free(&options);
-    check(status, "cannot write " + path);
+    check_write(status);
   } catch (...) {
     release();
     throw;
@@ -277,7 +283,7 @@ void VideoEncoder::encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
     check(status, "cannot encode");
     av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
     packet_->stream_index = stream->index;
-    check(av_interleaved_write_frame(format_, packet_), "cannot write the file");
+    check_write(av_interleaved_write_frame(format_, packet_));
   }
 }
 
@@ -293,9 +299,9 @@ void VideoEncoder::finish() {
   }
   encode(video_, video_stream_, nullptr);
   encode(audio_, audio_stream_, nullptr);
-  check(av_write_trailer(format_), "cannot complete the file");
+  check_write(av_write_trailer(format_));
   opened_file_ = false;
-  check(avio_closep(&format_->pb), "cannot complete the file");
+  check_write(avio_closep(&format_->pb));
 }
 
 }  // namespace host

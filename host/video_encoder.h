@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/frame_scaler.h"
+#include "host/output_file.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -50,8 +51,9 @@ class VideoEncoder {
  public:
   static constexpr int audio_rate_hz = 48000;
 
-  // Opens `path` and writes the file's header. Throws std::runtime_error saying why it cannot.
-  VideoEncoder(const std::string& path, const VideoSettings& settings);
+  // Writes at `file`'s write_path(), starting with the header. A failed write throws
+  // OutputError naming the file; an encoder that cannot start, std::runtime_error.
+  VideoEncoder(const OutputFile& file, const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -69,6 +71,7 @@ class VideoEncoder {
 
  private:
   void release();
+  void check_write(int code) const;
   void open_video(const VideoSettings& settings);
   void open_audio(Container container);
   void send_audio_frame(int samples);
@@ -76,6 +79,7 @@ class VideoEncoder {
   // Sends a frame (null: the end) to an encoder and writes the packets that come out.
   void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
 
+  std::string shown_path_;  // the file's name in messages
   AVFormatContext* format_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;

@@ -224,15 +224,14 @@ bool load_module(const char* name, uint16_t rate) {
   return true;
 }
 
-void prepare_playback(pc::Cpu::Native tick) {
+void prepare_playback(std::function<void()> tick) {
   find_step_sites();
   for (int v = 0; v < 4; ++v) {
     voice_ptr[v] = pc::FarPtr{0, silence_seg};
     voice_frac[v] = 0;
     set_voice_step(v, 0, 0);
   }
-  sequencer_entry =
-      pc::Machine::current().cpu.add_native(std::move(tick), pc::Cpu::StubReturn::far_return);
+  sequencer_entry = pc::native_entry(std::move(tick), pc::EntryReturn::far_return);
 }
 
 void start_music(const char* name, uint16_t rate) {

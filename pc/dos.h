@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "pc/machine_internal.h"
+
 namespace pc {
 
 class Dos {

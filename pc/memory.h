@@ -1,21 +1,23 @@
 #pragma once
-// The real-mode address space: 1 MiB of RAM with the 64 KiB VGA window at A0000h routed to the
-// video device. These accessors cost no virtual time; callers that stand for a program's memory
-// accesses charge the clock themselves (the CPU per instruction, the C library per access).
+// The real-mode address space: 1 MiB of RAM with the 128 KiB video window at A0000h-BFFFFh
+// (graphics at A0000h, text at B8000h) routed to the video device. These accessors cost no virtual
+// time; callers that stand for a program's memory accesses charge the clock themselves (the CPU per
+// instruction, the C library per access).
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "pc/far_ptr.h"
+#include "pc/machine_internal.h"
 
 namespace pc {
 
-// The device behind A000:0000-FFFF.
+// The device behind A0000h-BFFFFh; `offset` counts from A0000h (0 to 1FFFFh).
 class VideoWindow {
  public:
   virtual ~VideoWindow() = default;
-  virtual uint8_t read(uint16_t offset) = 0;
-  virtual void write(uint16_t offset, uint8_t value) = 0;
+  virtual uint8_t read(uint32_t offset) = 0;
+  virtual void write(uint32_t offset, uint8_t value) = 0;
 };
 
 // Told of every write to a RAM page that holds decoded code (the CPU's instruction cache), so
@@ -36,16 +38,19 @@ class Memory {
 
   void map_video(VideoWindow* window) { video_ = window; }
 
-  static constexpr bool in_video_window(uint32_t linear) { return (linear & 0xF0000u) == 0xA0000u; }
+  static constexpr uint32_t video_base = 0xA0000;
+  static constexpr bool in_video_window(uint32_t linear) {
+    return (linear & 0xE0000u) == video_base;
+  }
 
   uint8_t read8(uint32_t linear) const {
     linear &= size - 1;
-    if (in_video_window(linear) && video_) return video_->read(uint16_t(linear));
+    if (in_video_window(linear) && video_) return video_->read(linear - video_base);
     return ram_[linear];
   }
   void write8(uint32_t linear, uint8_t value) {
     linear &= size - 1;
-    if (in_video_window(linear) && video_) return video_->write(uint16_t(linear), value);
+    if (in_video_window(linear) && video_) return video_->write(linear - video_base, value);
     ram_[linear] = value;
     if (holds_code_[linear >> code_page_bits]) [[unlikely]]
       watch_->code_written(linear);

@@ -160,6 +160,19 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
   }
 }
 
+// The search runs up to position 64000 inclusive (the failures above have "BODY" at 64001).
+TEST_F(LoadLbm, BodyAtPosition64000IsFound) {
+  Bytes file = colour_map_only(12, colour_ramp());
+  file.resize(64000, 0);
+  append(file, "BODY");
+  append(file, Bytes{0, 0, 0, 0});
+  append(file, repeat_runs(64000, 3));
+  t.fill_screen(0xEE);
+  EXPECT_EQ(load(file), 0);
+  EXPECT_EQ(t.screen(0), 3);
+  EXPECT_EQ(t.screen(63999), 3);
+}
+
 TEST_F(LoadLbm, MissingFileChangesNothing) {
   t.fill_screen(0xEE);
   EXPECT_EQ(load_lbm("absent.lbm"), -1);

@@ -1,5 +1,6 @@
 // A frame to the video's picture: the colour conversion, and the scaling against a plain
-// floating-point model of "whole-pixel upscale, then linear, then 2x2 means for chroma".
+// floating-point model of "whole pixels as far as they fit, then linear, then 2x2 means for
+// chroma".
 #include "host/frame_scaler.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,11 +31,15 @@ TEST(YuvOfRgb, Bt709LimitedRange) {
         << int(c.r) << "," << int(c.g) << "," << int(c.b);
 }
 
-// The model: the line made n_out / n_source times as long by whole pixels (rounded up), then
-// sampled linearly at the output's texel centres, clamped at the ends.
+// The model: the line made as many times as long by whole pixels as fits in n_out (at least
+// once), then sampled linearly at the output's texel centres, clamped at the ends.
+int fitting_factor(int n, int n_out) {
+  return std::max(1, n_out / n);
+}
+
 std::vector<double> model_line(const std::vector<double>& source, int n_out) {
   const int n = int(source.size());
-  const int factor = (n_out + n - 1) / n;
+  const int factor = fitting_factor(n, n_out);
   std::vector<double> mid;
   for (double v : source) mid.insert(mid.end(), size_t(factor), v);
   std::vector<double> out;
@@ -72,7 +78,8 @@ TEST(TapTable, FollowsTheModelForTheVideoSizes) {
                                         {400, 240}}) {
     std::vector<double> line(static_cast<size_t>(n_source));
     for (double& v : line) v = double(random() % 256);
-    const auto table = host::TapTable::upscale_then_linear(n_source, n_out);
+    const auto table =
+        host::TapTable::upscale_then_linear(n_source, fitting_factor(n_source, n_out), n_out);
     const auto chroma = host::TapTable::pairs_of(table);
     const std::vector<double> want = model_line(line, n_out), got = apply_table(table, line);
     const std::vector<double> got_pairs = apply_table(chroma, line);
@@ -88,7 +95,7 @@ TEST(TapTable, FollowsTheModelForTheVideoSizes) {
 }
 
 TEST(TapTable, AWholeFactorCopiesEachSampleAndNothingElse) {
-  const auto t = host::TapTable::upscale_then_linear(320, 960);
+  const auto t = host::TapTable::upscale_then_linear(320, 3, 960);
   for (int o = 0; o < 960; ++o) {
     double own = 0;
     for (int i = 0; i < t.taps(); ++i)
@@ -97,25 +104,27 @@ TEST(TapTable, AWholeFactorCopiesEachSampleAndNothingElse) {
   }
 }
 
-pc::FrameImage random_frame(unsigned seed) {
+// Random colours and pixels, the lines in pairs as mode 13h shows them, and a few single ones.
+pc::FrameImage random_frame(unsigned seed, int width) {
   std::mt19937 random(seed);
   pc::FrameImage f;
-  // Lines in pairs, as mode 13h shows them, and a few single ones.
-  constexpr size_t line = size_t(pc::FrameImage::width) * 3;
+  f.width = width;
+  f.pixels.resize(size_t(width) * pc::FrameImage::height);
+  for (uint8_t& c : f.palette) c = uint8_t(random());
+  const size_t line = size_t(width);
   for (size_t y = 0; y < size_t(pc::FrameImage::height); ++y)
-    for (size_t i = 0; i < line; ++i)
-      f.rgb[y * line + i] = y % 2 && y % 7 ? f.rgb[(y - 1) * line + i] : uint8_t(random());
+    for (size_t x = 0; x < line; ++x)
+      f.pixels[y * line + x] = y % 2 && y % 7 ? f.pixels[(y - 1) * line + x] : uint8_t(random());
   return f;
 }
 
 // The model of a whole plane: across, then down (both lines by the model above).
 std::vector<double> model_plane(const pc::FrameImage& f, int channel, int w, int h) {
-  constexpr int fw = pc::FrameImage::width, fh = pc::FrameImage::height;
   std::vector<std::vector<double>> across;
-  for (int y = 0; y < fh; ++y) {
+  for (int y = 0; y < pc::FrameImage::height; ++y) {
     std::vector<double> line;
-    for (int x = 0; x < fw; ++x) {
-      const uint8_t* p = &f.rgb[(size_t(y) * fw + size_t(x)) * 3];
+    for (int x = 0; x < f.width; ++x) {
+      const uint8_t* p = f.colour(f.index(x, y));
       const Yuv c = host::yuv_of_rgb(p[0], p[1], p[2]);
       line.push_back(channel == 0 ? c.y : channel == 1 ? c.u : c.v);
     }
@@ -124,36 +133,42 @@ std::vector<double> model_plane(const pc::FrameImage& f, int channel, int w, int
   std::vector<double> out(size_t(w) * size_t(h));
   for (int x = 0; x < w; ++x) {
     std::vector<double> column;
-    for (int y = 0; y < fh; ++y) column.push_back(across[size_t(y)][size_t(x)]);
+    for (int y = 0; y < pc::FrameImage::height; ++y) column.push_back(across[size_t(y)][size_t(x)]);
     const std::vector<double> down = model_line(column, h);
     for (int y = 0; y < h; ++y) out[size_t(y) * size_t(w) + size_t(x)] = down[size_t(y)];
   }
   return out;
 }
 
-TEST(FrameScaler, PlanesFollowTheModel) {
-  const pc::FrameImage frame = random_frame(3);
+// Each scaler meets graphics and text frames in turn, as a recording of the show does. The
+// weights are 1/256 steps, which may put a sample 2 levels off the exact model.
+TEST(FrameScaler, PlanesFollowTheModelForGraphicsAndTextFrames) {
   for (const auto& [w, h] : {std::pair{640, 480}, {960, 720}, {1440, 1080}, {320, 240}}) {
     host::FrameScaler scaler(w, h);
-    std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t(w) * size_t(h)),
-                                      std::vector<uint8_t>(size_t(w) * size_t(h) / 4),
-                                      std::vector<uint8_t>(size_t(w) * size_t(h) / 4)};
-    scaler.scale(frame,
-                 {{planes[0].data(), planes[1].data(), planes[2].data()}, {w, w / 2, w / 2}});
-    const std::vector<double> y = model_plane(frame, 0, w, h);
-    for (size_t i = 0; i < y.size(); ++i)
-      ASSERT_NEAR(planes[0][i], y[i], 1.5) << w << "x" << h << " luma " << i;
-    for (int c = 1; c < 3; ++c) {
-      const std::vector<double> full = model_plane(frame, c, w, h);
-      for (int cy = 0; cy < h / 2; ++cy)
-        for (int cx = 0; cx < w / 2; ++cx) {
-          const auto at = [&](int x, int yy) { return full[size_t(yy) * size_t(w) + size_t(x)]; };
-          const double mean = (at(2 * cx, 2 * cy) + at(2 * cx + 1, 2 * cy) +
-                               at(2 * cx, 2 * cy + 1) + at(2 * cx + 1, 2 * cy + 1)) /
-                              4;
-          ASSERT_NEAR(planes[c][size_t(cy) * size_t(w / 2) + size_t(cx)], mean, 1.5)
-              << w << "x" << h << " chroma " << c << " at " << cx << "," << cy;
-        }
+    for (const int frame_width : {320, 720, 640, 320}) {
+      const pc::FrameImage frame = random_frame(unsigned(frame_width), frame_width);
+      std::vector<uint8_t> planes[3] = {std::vector<uint8_t>(size_t(w) * size_t(h)),
+                                        std::vector<uint8_t>(size_t(w) * size_t(h) / 4),
+                                        std::vector<uint8_t>(size_t(w) * size_t(h) / 4)};
+      scaler.scale(frame,
+                   {{planes[0].data(), planes[1].data(), planes[2].data()}, {w, w / 2, w / 2}});
+      const std::string where =
+          std::to_string(frame_width) + " to " + std::to_string(w) + "x" + std::to_string(h);
+      const std::vector<double> y = model_plane(frame, 0, w, h);
+      for (size_t i = 0; i < y.size(); ++i)
+        ASSERT_NEAR(planes[0][i], y[i], 2.0) << where << " Y " << i;
+      for (int c = 1; c < 3; ++c) {
+        const std::vector<double> full = model_plane(frame, c, w, h);
+        const auto at = [&](int x, int yy) { return full[size_t(yy) * size_t(w) + size_t(x)]; };
+        for (int cy = 0; cy < h / 2; ++cy)
+          for (int cx = 0; cx < w / 2; ++cx) {
+            const double mean = (at(2 * cx, 2 * cy) + at(2 * cx + 1, 2 * cy) +
+                                 at(2 * cx, 2 * cy + 1) + at(2 * cx + 1, 2 * cy + 1)) /
+                                4;
+            ASSERT_NEAR(planes[c][size_t(cy) * size_t(w / 2) + size_t(cx)], mean, 2.0)
+                << where << " chroma " << c << " at " << cx << "," << cy;
+          }
+      }
     }
   }
 }

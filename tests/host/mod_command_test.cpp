@@ -64,6 +64,30 @@ TEST_F(ModCommand, TimelineHasALinePerRowUntilTheSongWraps) {
   EXPECT_EQ(rows[127], "172620\t1\t63");
 }
 
+// A row with a break or a jump shows as the row that played, and the next line as the row the
+// effect led to.
+TEST_F(ModCommand, TimelineShowsTheRowsAsTheyWerePlayedThroughBreaksAndJumps) {
+  modfile::Builder mod = two_positions();
+  mod.order({0, 1, 2}, 3);
+  mod.cell(0, 2, 0, {.effect = 0xD, .parameter = 0x10});   // to row 10 of position 1
+  mod.cell(1, 12, 1, {.effect = 0xB, .parameter = 0x02});  // to position 2 ...
+  mod.cell(1, 12, 3, {.effect = 0xD, .parameter = 0x05});  // ... at its row 5
+  mod.cell(2, 0, 0, {});
+  const Result r = run_mod(write(mod) + " --timeline");
+  EXPECT_EQ(r.status, 0);
+  std::vector<std::string> expected = {"sample\tpos\trow"};
+  const std::pair<int, int> played[] = {{0, 0}, {0, 1}, {0, 2}, {1, 10}, {1, 11}, {1, 12}};
+  for (auto [pos, row] : played)
+    expected.push_back(std::to_string(pos) + "\t" + std::to_string(row));
+  for (int row = 5; row < 64; ++row) expected.push_back("2\t" + std::to_string(row));
+  std::istringstream lines(r.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 1; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i], std::to_string((i - 1) * 2520) + "\t" + expected[i]) << i;
+}
+
 TEST_F(ModCommand, WavHoldsTheSongToItsEndOrTheGivenSeconds) {
   const std::string song = write(two_positions());
   const fs::path wav = dir / "out.wav";
@@ -71,6 +95,12 @@ TEST_F(ModCommand, WavHoldsTheSongToItsEndOrTheGivenSeconds) {
   EXPECT_EQ(fs::file_size(wav), 44u + 128 * 6 * 160);
   EXPECT_EQ(run_mod(song + " --seconds 1 --wav " + wav.string()).status, 0);
   EXPECT_EQ(fs::file_size(wav), 44u + 21000);
+  // Into a pipe the header cannot be patched at the end: its sizes say "to the end of the data".
+  const Result piped =
+      test_support::run_tumka("mod " + song + " --seconds 1 --wav /dev/stdout | cat");
+  ASSERT_EQ(piped.out.size(), 44u + 21000);
+  EXPECT_EQ(piped.out.substr(0, 8), std::string("RIFF\xFF\xFF\xFF\xFF", 8));
+  EXPECT_EQ(piped.out.substr(36, 8), std::string("data\xFF\xFF\xFF\xFF", 8));
 }
 
 TEST_F(ModCommand, BadFilesAndRates) {

@@ -27,7 +27,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::run_command;
+using test_support::run_shell;
 using test_support::run_tumka;
 
 const std::string data_option = " --data " + std::string(TUMKA_SOURCE_DIR) + "/assets";
@@ -46,7 +46,7 @@ using Fields = std::map<std::string, std::string>;
 
 // ffprobe's view: the format, then each stream, as key=value fields.
 std::vector<Fields> probe(const fs::path& file) {
-  const auto r = run_command(
+  const auto r = run_shell(
       "ffprobe -v error -count_frames -show_entries format=format_name,duration:stream=codec_type,"
       "codec_name,pix_fmt,width,height,r_frame_rate,start_time,nb_read_frames,sample_rate,channels "
       "-of compact=p=0 '" +
@@ -77,9 +77,25 @@ double rational(const std::string& text) {
 std::string decoded_frames(const fs::path& file, const std::vector<int>& indices) {
   std::string select = "0";
   for (int i : indices) select += "+eq(n\\," + std::to_string(i) + ")";
-  return run_command("ffmpeg -v error -i '" + file.string() + "' -vf \"select='" + select +
-                     "'\" -vsync 0 -f rawvideo -pix_fmt yuv420p -")
+  return run_shell("ffmpeg -v error -i '" + file.string() + "' -vf \"select='" + select +
+                   "'\" -vsync 0 -f rawvideo -pix_fmt yuv420p -")
       .out;
+}
+
+// A 640 x 400 picture of the 256-colour modes (every pixel two dots wide) as the VGA's frame:
+// its pixels and the colours they use.
+pc::FrameImage frame_of_dot_raster(const std::string& rgb) {
+  pc::FrameImage frame;
+  std::map<uint32_t, uint8_t> indices;
+  for (size_t p = 0; p < frame.pixels.size(); ++p) {
+    const auto* c = reinterpret_cast<const uint8_t*>(rgb.data()) + p * 6;
+    const uint32_t key = uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    const auto [at, added] = indices.emplace(key, uint8_t(indices.size()));
+    if (added) std::copy(c, c + 3, frame.palette.begin() + at->second * 3);
+    frame.pixels[p] = at->second;
+  }
+  EXPECT_LE(indices.size(), 256u);
+  return frame;
 }
 
 // The show's frame as --screenshot writes it, through the recorder's own scaling.
@@ -88,20 +104,19 @@ std::string screenshot_scaled(const fs::path& dir, int frame, int w, int h) {
   run_tumka("--headless --keys 5Y" + data_option + " --screenshot " + std::to_string(frame) + ":" +
             png.string() + " --max-frames " + std::to_string(frame + 1) + " >/dev/null");
   const std::string rgb =
-      run_command("ffmpeg -v error -i '" + png.string() + "' -f rawvideo -pix_fmt rgb24 -").out;
+      run_shell("ffmpeg -v error -i '" + png.string() + "' -f rawvideo -pix_fmt rgb24 -").out;
   EXPECT_EQ(rgb.size(), size_t(640) * 400 * 3);
-  pc::FrameImage image;
-  for (size_t p = 0; p < size_t(320) * 400 && rgb.size() == size_t(640) * 400 * 3; ++p)
-    for (size_t c = 0; c < 3; ++c) image.rgb[p * 3 + c] = uint8_t(rgb[p * 6 + c]);  // dots in pairs
+  if (rgb.size() != size_t(640) * 400 * 3) return {};
   std::string yuv(size_t(w) * size_t(h) * 3 / 2, '\0');
   auto* y = reinterpret_cast<uint8_t*>(yuv.data());
   uint8_t* u = y + size_t(w) * size_t(h);
   uint8_t* v = u + size_t(w) * size_t(h) / 4;
-  host::FrameScaler(w, h).scale(image, {{y, u, v}, {w, w / 2, w / 2}});
+  host::FrameScaler(w, h).scale(frame_of_dot_raster(rgb), {{y, u, v}, {w, w / 2, w / 2}});
   return yuv;
 }
 
 double psnr(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return 0;
   double squares = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     const double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
@@ -113,9 +128,9 @@ double psnr(const std::string& a, const std::string& b) {
 
 // Seconds into the file at which the sound first rises above a whisper.
 double first_audible_seconds(const fs::path& file) {
-  const std::string pcm = run_command("ffmpeg -v error -i '" + file.string() +
-                                      "' -af aresample=async=1:first_pts=0 -f s16le -ac 1 "
-                                      "-ar 48000 -")
+  const std::string pcm = run_shell("ffmpeg -v error -i '" + file.string() +
+                                    "' -af aresample=async=1:first_pts=0 -f s16le -ac 1 "
+                                    "-ar 48000 -")
                               .out;
   for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
     const int16_t s = int16_t(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8);
@@ -126,9 +141,9 @@ double first_audible_seconds(const fs::path& file) {
 
 // The first video frame that is not black.
 int first_picture(const fs::path& file) {
-  const std::string gray = run_command("ffmpeg -v error -i '" + file.string() +
-                                       "' -vf \"select='lt(n\\,20)',scale=64:48\" -vsync 0 "
-                                       "-f rawvideo -pix_fmt gray -")
+  const std::string gray = run_shell("ffmpeg -v error -i '" + file.string() +
+                                     "' -vf \"select='lt(n\\,20)',scale=64:48\" -vsync 0 "
+                                     "-f rawvideo -pix_fmt gray -")
                                .out;
   for (size_t f = 0; (f + 1) * 64 * 48 <= gray.size(); ++f) {
     double sum = 0;
@@ -209,7 +224,7 @@ TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
   const fs::path dir = scratch_dir();
   fs::create_directories(dir / "folder.mp4");
   const std::string file = (dir / "a_file").string();
-  run_command("touch '" + file + "'");
+  run_shell("touch '" + file + "'");
   const std::string out = (dir / "show.mp4").string();
   struct Case {
     std::string args;

@@ -1,16 +1,26 @@
 // The whole show, headless on the default data, from the menu to text mode: the scenes in their
-// modes for the frames their cues give, the music's clock, and a few frames' pictures.
+// modes for the frames their cues give, the music's clock, frames inside every scene and the
+// sound the card played.
+//
+// The hashes change only when the show's picture or sound changes. When a change is intended,
+// look at the new frames (--screenshot) and listen to the sound first; then
+//   TUMKA_PRINT_GOLDEN=1 build/tests/show_tests --gtest_filter='WholeShow.*'
+// prints the table this test would expect, ready to paste in below.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/frame_output.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -27,7 +37,14 @@ struct ShowRun {
   int status = -1;
   std::vector<TraceRow> rows;
   uintmax_t wav_bytes = 0;
+  std::string wav_hash;  // of the samples, after the 44-byte header
 };
+
+std::string hex(uint64_t v) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, v);
+  return text;
+}
 
 ShowRun run_whole_show() {
   const auto dir =
@@ -49,8 +66,10 @@ ShowRun run_whole_show() {
     fields >> r.frame >> ms >> r.mode >> r.start >> r.maxscan >> r.song_pos >> r.hash;
     run.rows.push_back(r);
   }
-  std::error_code ec;
-  run.wav_bytes = std::filesystem::file_size(wav, ec);
+  std::ifstream wav_in(wav, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(wav_in), {}};
+  run.wav_bytes = bytes.size();
+  if (bytes.size() > 44) run.wav_hash = hex(host::fnv1a_64(std::span(bytes).subspan(44)));
   std::filesystem::remove_all(dir);
   return run;
 }
@@ -89,9 +108,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   EXPECT_EQ(rows.back().song_pos, 18);
   EXPECT_EQ(rows.back().frame, frame_of_sample(19u * 161280) - 1);
 
-  // The wipes scroll the start address one step a frame: 0..54, then on from 54. A start
-  // address takes effect at the next retrace and is reported with the frame it was shown in;
-  // the last two of the second wipe fall on frames the picture warp's mode set has begun.
+  // The wipes scroll the start address one step a frame: 0..54, then on from 54; each frame
+  // shows the value set in it. The last, 134, is set in the frame in which the picture warp's
+  // mode set begins.
   std::map<unsigned, uint64_t> first_shown;
   unsigned last_start = 0;
   for (const TraceRow& r : rows) {
@@ -100,9 +119,9 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
     last_start = r.start;
     first_shown.emplace(r.start, r.frame);
   }
-  EXPECT_EQ(last_start, 132u);
+  EXPECT_EQ(last_start, 133u);
   EXPECT_EQ(first_shown[54] - first_shown[1], 53u);
-  EXPECT_EQ(first_shown[132] - first_shown[55], 77u);
+  EXPECT_EQ(first_shown[133] - first_shown[55], 78u);
 
   // The warps show 50 rows of 8 scan lines; the landscape stretches to 20 lines a row.
   EXPECT_EQ(rows[2000].maxscan, 7u);
@@ -113,14 +132,29 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   // What the card played: 145.7 s of 48 kHz 16-bit mono.
   EXPECT_NEAR(double(run.wav_bytes - 44) / 96000.0, 145.7, 0.2);
 
-  // A frame of each scene. These change only when the show's picture changes; when a change
-  // is intended, look at the new frames (--screenshot) before updating them.
+  // Frames inside every scene: the credits' words and wipes, the picture warp (its first frames,
+  // its cycling and its drain), the particles and their fade, the still picture, the landscape
+  // (snow and stretch), the closing warp (its first frames and its fade), the cleared end.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "f85db697b16d1cb1"},  {900, "ad8fde925eaedb1d"},  {2000, "b43342ae11ae32a5"},
-      {4000, "25e25379b979ae79"}, {5000, "ffc1dcc6ce929a79"}, {6500, "ce2187901d67b811"},
-      {8500, "e3c8d9a47173c5c5"},
+      {300, "20ce23f847064d9f"},  {560, "e96dbb922335ab0c"},   {900, "6ff77025deaec85c"},
+      {1100, "4c4769594e3336f9"}, {1165, "c30fdc36b0fb84e8"},  {1166, "54fdbf677a66fbce"},
+      {2000, "ec6511c9590fb2f9"}, {3000, "8b3aae1a269153d9"},  {3260, "f99036090028f74a"},
+      {3400, "69a95db8f56a5412"}, {4000, "20274d998c9c3700"},  {4880, "7321adb26f00892b"},
+      {5000, "3f9378de1538a92a"}, {5500, "6274c22efbdb7d56"},  {6500, "a2c065a9a33ab27a"},
+      {7200, "da22660858992b69"}, {7540, "7a63844fd54acc5e"},  {7554, "efba1c6e2d261c0c"},
+      {7555, "70cf73a532bf1686"}, {8500, "bb5e26220fd6177b"},  {9500, "91075d24eea8e660"},
+      {9700, "8b6fd847dda36f74"}, {10000, "6f3985cbee83462f"},
   };
+  const std::string wav_hash = "168ff2b99039fd61";
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
+  EXPECT_EQ(run.wav_hash, wav_hash);
+
+  if (std::getenv("TUMKA_PRINT_GOLDEN")) {
+    std::printf("  const std::map<uint64_t, std::string> hashes = {\n");
+    for (const auto& [frame, hash] : hashes)
+      std::printf("      {%" PRIu64 ", \"%s\"},\n", frame, rows[frame].hash.c_str());
+    std::printf("  };\n  const std::string wav_hash = \"%s\";\n", run.wav_hash.c_str());
+  }
 }
 
 }  // namespace

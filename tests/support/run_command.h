@@ -13,8 +13,8 @@ struct CommandResult {
   std::string out;  // what it wrote to standard output
 };
 
-// A command line through the shell, redirections included.
-inline CommandResult run_command(const std::string& cmd) {
+// A command line run by the shell, as a user would type it.
+inline CommandResult run_shell(const std::string& cmd) {
   CommandResult r;
   std::FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -32,7 +32,7 @@ inline std::string tumka_path() {
 
 // `args` go to build/tumka through the shell, redirections included.
 inline CommandResult run_tumka(const std::string& args) {
-  return run_command(tumka_path() + " " + args);
+  return run_shell(tumka_path() + " " + args);
 }
 
 // The running test's suite and name, fit for a file name.
