@@ -168,6 +168,10 @@ void add_record_command(CLI::App& app) {
   cmd->add_option("--quality", args->quality, "0 (smallest file) to 100 (best picture)")
       ->capture_default_str();
   cmd->add_option("--max-frames", args->max_frames, "Stop after N frames");
+  cmd->footer(
+      "Progress goes to standard error. The file appears only when complete: Ctrl-C (status "
+      "130), a failed write (7) or a show that ends otherwise leaves nothing under its name. A "
+      "bad name, folder or size is refused with status 2 before the show runs.");
   cmd->callback([args] {
     // Ends the parse, and with it the run, with this status.
     throw CLI::RuntimeError(record(*args));
