@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run test test-asan bench assets clean
+.PHONY: all bootstrap configure build run start test test-asan bench assets clean
 
 all: build
 
@@ -18,7 +18,13 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/tumka --data assets $(ARGS)
+	@$(MAKE) --no-print-directory start
+
+# Starts the built show. Its own exit status comes through; 0 and 27 (Esc at the menu) are no
+# failure, so make has nothing to say about them.
+start:
+	@$(BUILD)/tumka --data assets $(ARGS); status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
 # The tests run twice: the optimised build, then the ASan/UBSan build.
 test: build

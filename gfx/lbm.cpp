@@ -56,12 +56,15 @@ bool unpack_body(const FileBlock& file, uint16_t body) {
   return true;
 }
 
-int16_t show_picture(const FileBlock& file) {
+// The reason a picture is refused, or null once it is on screen.
+const char* show_picture(const FileBlock& file) {
   const uint16_t cmap = find_chunk(file, "CMAP");
-  if (cmap == 0 || !set_palette(file, cmap)) return -1;
+  if (cmap == 0) return "no CMAP chunk";
+  if (!set_palette(file, cmap)) return "the file ends inside the CMAP's 256 colours";
   const uint16_t body = find_chunk(file, "BODY");
-  if (body == 0 || !unpack_body(file, body)) return -1;
-  return 0;
+  if (body == 0) return "no BODY chunk";
+  if (!unpack_body(file, body)) return "the BODY ends before the picture's 64000 pixels";
+  return nullptr;
 }
 
 }  // namespace
@@ -69,7 +72,9 @@ int16_t show_picture(const FileBlock& file) {
 int16_t load_lbm(const char* path) {
   FileBlock file;
   if (!read_file_block(path, 1, file)) return -1;
-  const int16_t result = show_picture(file);
+  const char* refused = show_picture(file);
   free_file_block(file);
-  return result;
+  if (!refused) return 0;
+  pc::file_refused(path, refused);
+  return -1;
 }

@@ -67,7 +67,6 @@ std::vector<int16_t> Recorder::sound_until(pc::Nanos t) {
 
 void Recorder::frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) {
   rethrow_failure();
-  if (const int s = StopSignals::caught()) throw RecordingStopped{s};
   if (frames_given_ == 0) {
     first_frame_ = info.number;
     first_sample_ =
@@ -121,7 +120,7 @@ RecordingSummary Recorder::finish() {
   scaling_.push(FrameJob{JobKind::end, nullptr, sound_until(end - 1)});
   scaling_.finish();
   encoding_.finish();
-  if (const int s = StopSignals::caught()) throw RecordingStopped{s};
+  StopSignals::throw_if_requested();
   std::error_code no_size;  // a device written in place has none
   const uintmax_t bytes = std::filesystem::file_size(file_.write_path(), no_size);
   file_.commit();

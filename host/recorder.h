@@ -32,11 +32,6 @@ struct RecordingSummary {
   uintmax_t bytes = 0;
 };
 
-// SIGINT or SIGTERM came: the run stops and no file is written.
-struct RecordingStopped {
-  int signal;
-};
-
 class Recorder : public RunRecorder {
  public:
   // Opens the output under a temporary name and starts the scaling and encoding threads; throws
@@ -48,11 +43,12 @@ class Recorder : public RunRecorder {
   Recorder& operator=(const Recorder&) = delete;
 
   // On the machine's thread. Ends the run by throwing what the scaling or encoding thread threw
-  // (OutputError when the file cannot be written), or RecordingStopped.
+  // (OutputError when the file cannot be written).
   void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) override;
   void dac_sample(pc::Nanos at, uint8_t value) override { sound_.dac_sample(at, value); }
 
   // After a complete run: the rest of the sound, the encoders drained, the file under its name.
+  // Throws Stopped, and writes nothing, when a stop was asked for meanwhile.
   RecordingSummary finish();
 
  private:

@@ -8,10 +8,12 @@
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
 #include "host/cp437.h"
+#include "host/data_folder.h"
 #include "host/display_loss.h"
 #include "host/exit_status.h"
 #include "host/output_file.h"
 #include "host/png_writer.h"
+#include "host/stop_signals.h"
 #include "pc/clib.h"
 #include "pc/cpu/cpu.h"
 #include "show/show_main.h"
@@ -95,6 +97,7 @@ void ShowHost::write_outputs(const pc::FrameInfo& info) {
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
+  StopSignals::throw_if_requested();
   frames_seen_ = info.number + 1;
   for (const ScheduledKey& k : options_.keys_at)
     if (k.frame == info.number) type(k.key);
@@ -146,6 +149,7 @@ void ShowHost::pause_until_resumed() {
   window_->set_paused(true);
   if (audio_) audio_->pause(true);
   for (;;) {
+    StopSignals::throw_if_requested();
     const WindowInput input = window_->poll();
     if (input.screenshot) save_window_picture();
     if (input.pause) break;
@@ -188,28 +192,8 @@ bool ShowHost::type_scripted_key() {
 }
 
 void ShowHost::type_terminal_keys() {
-  if (!terminal_ || !terminal_->active()) return;
-  while (const auto byte = terminal_->read_byte(0)) {
-    if (*byte == 0x1B) {
-      // A lone Esc, or the start of a cursor key's sequence.
-      const auto next = terminal_->read_byte(0);
-      if (next && *next == '[') {
-        const auto final_byte = terminal_->read_byte(0);
-        const uint8_t scan = !final_byte          ? 0
-                             : *final_byte == 'A' ? 0x48
-                             : *final_byte == 'B' ? 0x50
-                             : *final_byte == 'C' ? 0x4D
-                             : *final_byte == 'D' ? 0x4B
-                                                  : 0;
-        if (scan) type(Key{0, scan});
-        continue;
-      }
-      type(key_for_char(0x1B));
-      if (next) type(key_for_char(char(*next)));
-      continue;
-    }
-    type(key_for_char(*byte == 0x7F ? '\b' : char(*byte)));
-  }
+  if (!terminal_) return;
+  for (const Key& k : terminal_->read_keys()) type(k);
 }
 
 void ShowHost::key_polled() {
@@ -217,6 +201,7 @@ void ShowHost::key_polled() {
 }
 
 bool ShowHost::need_key() {
+  StopSignals::throw_if_requested();
   if (type_scripted_key()) return true;
   const bool user_can_type = (terminal_ && terminal_->active()) || window_;
   bool key_scheduled = false;
@@ -226,6 +211,27 @@ bool ShowHost::need_key() {
   type_terminal_keys();
   if (!machine_.bios.key_waiting()) machine_.idle();
   return true;
+}
+
+void ShowHost::file_refused(std::string_view path, std::string_view reason) {
+  if (!refused_files_.insert(std::string(path)).second) return;
+  std::cerr << "tumka: " << path << ": " << reason << "\n";
+}
+
+int ShowHost::outcome(int status) const {
+  bool unreached = false;
+  for (const auto& [frame, path] : options_.screenshots) {
+    if (frame < frames_seen_) continue;
+    std::cerr << "tumka: --screenshot " << frame << ":" << path << " not written: the run ended "
+              << (frames_seen_ ? "after frame " + std::to_string(frames_seen_ - 1)
+                               : std::string("before its first frame"))
+              << "\n";
+    unreached = true;
+  }
+  if (status != exit_status::ok) return status;
+  if (!refused_files_.empty()) return exit_status::data_file_refused;
+  if (unreached) return exit_status::screenshot_not_reached;
+  return exit_status::ok;
 }
 
 bool ShowHost::finish_outputs() {
@@ -255,6 +261,8 @@ int run_program() {
     return exit_status::ok;
   } catch (const WindowClosed&) {
     return exit_status::ok;
+  } catch (const Stopped& e) {
+    return e.status;
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";
     return exit_status::no_more_keys;
@@ -274,14 +282,21 @@ int run_program() {
 
 // However the show ends, the outputs still open are finished with what the run made.
 int run_show(const RunOptions& options, RunRecorder* recorder) {
+  const std::filesystem::path data =
+      options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
+  if (const auto missing = missing_data_file(data)) {
+    std::cerr << "tumka: " << *missing << " (see --data)\n";
+    return exit_status::usage;
+  }
+  StopSignals stop_signals;
   pc::MachineConfig config;
-  config.data_dir = options.data_dir;
+  config.data_dir = data;
   pc::Machine machine(config);
   try {
     ShowHost host(machine, options, recorder);
     machine.set_host(&host);
     show::load_program();
-    const int status = run_program();
+    const int status = host.outcome(run_program());
     return host.finish_outputs() ? status : exit_status::output_failed;
   } catch (const NoDisplay& e) {
     std::cerr << "tumka: " << e.what() << "; --headless runs without one\n";

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 namespace host {
 
 struct RunOptions {
-  std::string data_dir = "assets";
+  std::string data_dir;  // empty: default_data_folder()
   std::vector<Key> scripted_keys;
   std::vector<ScheduledKey> keys_at;
   bool headless = false;
@@ -63,6 +64,12 @@ class ShowHost : public pc::HostSink {
   bool need_key() override;
   void key_polled() override;
   void dac_sample(pc::Nanos at, uint8_t value) override;
+  void file_refused(std::string_view path, std::string_view reason) override;
+
+  // The exit status of a run that ended with `status`: a run that would end well ends with the
+  // status of what went wrong on the way (a data file refused, a screenshot never reached).
+  // Says on standard error which screenshots were not written.
+  int outcome(int status) const;
   // Finishes the trace and the WAV file; each one that cannot be written whole is reported on
   // standard error. False when any failed.
   bool finish_outputs();
@@ -84,6 +91,7 @@ class ShowHost : public pc::HostSink {
   RunRecorder* recorder_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
+  std::set<std::string, std::less<>> refused_files_;
   pc::FrameImage image_;
   std::unique_ptr<TraceWriter> trace_;
   std::unique_ptr<RawTerminal> terminal_;

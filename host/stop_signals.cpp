@@ -1,22 +1,35 @@
 #include "host/stop_signals.h"
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include <csignal>
-#include <initializer_list>
+
+#include "host/exit_status.h"
+#include "host/terminal.h"
 
 namespace host {
 
 namespace {
 
-volatile std::sig_atomic_t caught_signal = 0;
+volatile sig_atomic_t requested_status = 0;
+int installed = 0;  // StopSignals objects alive
 
-void on_stop_signal(int signal_number) {
-  caught_signal = signal_number;
+int status_of(int signal_number) {
+  return signal_number == SIGTERM ? exit_status::terminated : exit_status::interrupted;
 }
 
-void set_handler(void (*handler)(int), int flags) {
+void on_stop_signal(int signal_number) {
+  if (requested_status != 0) {
+    restore_terminal();
+    _exit(status_of(signal_number));
+  }
+  requested_status = status_of(signal_number);
+}
+
+void install(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   for (const int s : {SIGINT, SIGTERM}) sigaction(s, &action, nullptr);
 }
@@ -24,16 +37,22 @@ void set_handler(void (*handler)(int), int flags) {
 }  // namespace
 
 StopSignals::StopSignals() {
-  caught_signal = 0;
-  set_handler(on_stop_signal, SA_RESETHAND);
+  if (installed++ > 0) return;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  requested_status = 0;
+  install(on_stop_signal);
 }
 
 StopSignals::~StopSignals() {
-  set_handler(SIG_DFL, 0);
+  if (--installed == 0) install(SIG_DFL);
 }
 
-int StopSignals::caught() {
-  return caught_signal;
+int StopSignals::requested() {
+  return requested_status;
+}
+
+void StopSignals::throw_if_requested() {
+  if (requested_status != 0) throw Stopped{requested_status};
 }
 
 }  // namespace host

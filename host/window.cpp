@@ -30,6 +30,21 @@ bool same_frame(const pc::FrameImage& a, const pc::FrameImage& b) {
   return a.width == b.width && a.palette == b.palette && a.pixels == b.pixels;
 }
 
+// When no display answers, SDL goes on with a driver that shows nothing (offscreen, dummy):
+// the show would run unseen. Only a user who asked for one by SDL_VIDEODRIVER gets it.
+void refuse_invisible_video_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (!invisible || (asked && std::strcmp(asked, driver) == 0)) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  const char* display = SDL_getenv("DISPLAY");
+  throw NoDisplay(
+      std::string("no display to open a window on (DISPLAY ") +
+      (display ? std::string("is ") + display + ", which does not answer" : "is not set") + ")");
+}
+
 }  // namespace
 
 Window::Window(int scale, bool fullscreen) {
@@ -39,6 +54,7 @@ Window::Window(int scale, bool fullscreen) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw NoDisplay(std::string("no display to open a window on (") + SDL_GetError() + ")");
+  refuse_invisible_video_driver();
   open(scale, fullscreen);
   if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renders_with_software_gl(renderer_)) {
     // A GL that is itself software costs several times SDL's own renderer for a 2D copy.

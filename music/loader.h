@@ -9,8 +9,9 @@
 void music_initial_data();
 
 // Loads the module into the in-memory song and resets the song state. Ends the process with
-// status 0 when the file cannot be opened or the rate is invalid; prints a message and returns
-// false when memory runs out or the song is empty.
+// status 6 when the file cannot be opened and 1 when the rate is invalid; prints a message and
+// returns false when memory runs out or the song is empty. Failures about the file also go to
+// the diagnostic channel (pc::file_refused).
 bool load_module(const char* name, uint16_t rate);
 
 // After load_module: finds the mixer's step sites, holds the voices that have not played yet

@@ -200,8 +200,16 @@ void cputs(const std::string& cp437) {
 }
 
 int open_read(const char* name) {
-  m().charge(dos_call_cost);
-  return m().dos.open_read(name);
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  const int handle = mc.dos.open_read(name);
+  if (handle < 0) file_refused(name, mc.dos.open_error());
+  return handle;
+}
+
+void file_refused(const char* name, const std::string& reason) {
+  Machine& mc = m();
+  mc.host().file_refused(mc.dos.host_path(name).string(), reason);
 }
 
 int read(int handle, FarPtr dst, uint16_t count) {

@@ -77,12 +77,16 @@ int getch();  // blocking, no echo; an extended key gives 0, then its scan code
 int kbhit();  // nonzero when a key waits
 void cputs(const std::string& cp437);  // console output (printf's destination)
 
-// Files, read-only, from the data directory.
+// Files, read-only, from the data directory. A failed open is reported on the diagnostic
+// channel below with the DOS layer's reason.
 int open_read(const char* name);
 int read(int handle, FarPtr dst, uint16_t count);
 int32_t lseek(int handle, int32_t offset);  // from the start
 int32_t filelength(int handle);
 void close(int handle);
+// The diagnostic channel: a loader's failure path tells the front-end which data file it could
+// not use and why. Costs no machine time and changes nothing the program sees.
+void file_refused(const char* name, const std::string& reason);
 
 // Time and process.
 Nanos machine_time();  // since power-on; only ever moves forward

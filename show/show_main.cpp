@@ -18,6 +18,9 @@
 
 namespace show {
 
+const char* const data_files[7] = {"physical.mod", "naama.lbm", "tuvikko.ff2", "blasma.lbm",
+                                   "pilo.lbm",     "vaalee.lbm", "daend.lbm"};
+
 // Code page 437: C9 = ╔, CD = ═, BB = ╗, BA = ║, C8 = ╚, BC = ╝. Ten lines of 29 characters.
 const char show_menu_text[] =
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"

@@ -34,7 +34,7 @@ const Output outputs[] = {
     {"show --frames-dir", show + "--max-frames 201 --frames-dir OUT", "frames"},
     {"picture --png", "picture " + assets + "/pilo.lbm --png OUT", "pilo.png"},
     {"font --png", "font " + assets + "/tuvikko.ff2 --png OUT", "font.png"},
-    {"mod --wav", "mod " + assets + "/physical.mod --seconds 3 --wav OUT", "mod.wav"},
+    {"mod --wav", "mod " + assets + "/physical.mod --seconds 3 --quiet --wav OUT", "mod.wav"},
     {"record", "record OUT --data " + assets + " --max-frames 300", "show.mp4"},
 };
 
@@ -46,9 +46,7 @@ struct Outcome {
 
 class FullDisk : public ::testing::Test {
  protected:
-  FullDisk()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
+  FullDisk() : dir(fs::temp_directory_path() / ("tumka_" + test_support::test_id())) {
     fs::create_directories(dir / "full");
   }
   ~FullDisk() override { fs::remove_all(dir); }

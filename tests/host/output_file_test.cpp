@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  OutputFileTest()
-      : dir(fs::temp_directory_path() /
-            ("tumka_" + test_support::test_id() + "_" + std::to_string(::getpid()))) {
+  OutputFileTest() : dir(fs::temp_directory_path() / ("tumka_" + test_support::test_id())) {
     fs::create_directories(dir);
   }
   ~OutputFileTest() override { fs::remove_all(dir); }

@@ -1,28 +1,19 @@
 // `tumka record` as a user runs it: the files it writes, checked with FFmpeg's own tools (the
 // streams, the frame rate and length, pictures against screenshots of the same frames, the sound
 // in step with the picture), its refusals, and a run stopped by a signal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/frame_scaler.h"
 #include "tests/support/run_command.h"
-
-extern char** environ;
 
 namespace {
 
@@ -170,9 +161,9 @@ TEST_P(Record, WritesTheShowsFramesAndSoundAsFFmpegSeesThem) {
   const fs::path out = dir / (std::string("show.") + want.ext);
   constexpr int frames = 150;
   const auto r = run_tumka("record '" + out.string() + "' --size " + want.size + data_option +
-                           " --max-frames " + std::to_string(frames) + " 2>&1 >/dev/null");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("wrote " + out.string()), std::string::npos) << r.out;
+                           " --max-frames " + std::to_string(frames) + " >/dev/null");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("wrote " + out.string()), std::string::npos) << r.err;
 
   const std::vector<Fields> p = probe(out);
   ASSERT_EQ(p.size(), 3u);
@@ -246,10 +237,13 @@ TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
       {out + " --keys '\\e'", 27},
   };
   for (const Case& c : cases) {
-    const auto r = run_tumka("record " + c.args + data_option + " 2>&1 >/dev/null </dev/null");
+    const auto r = run_tumka("record " + c.args + data_option + " >/dev/null </dev/null");
     EXPECT_EQ(r.status, c.status) << c.args;
-    EXPECT_EQ(r.out.rfind("tumka: ", 0), 0u) << c.args << ": " << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << ": " << r.out;
+    // One line of reason; an option's value that is refused is followed by the help hint.
+    const std::string reason = r.err.substr(0, r.err.find('\n') + 1);
+    EXPECT_EQ(reason.rfind("tumka: ", 0), 0u) << c.args << ": " << r.err;
+    EXPECT_TRUE(r.err == reason || r.err == reason + "Run 'tumka --help' for the options.\n")
+        << c.args << ": " << r.err;
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir))
       if (e.path().filename() != "folder.mp4" && e.path().filename() != "a_file")
@@ -259,36 +253,14 @@ TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
   fs::remove_all(dir);
 }
 
-// Starts a recording of the whole show, waits until it is under way, sends the signal.
+// A recording of the whole show stopped half a second in, when it is well under way.
 TEST(RecordStopped, BySignalLeavesNoFile) {
-  for (const auto& [signal_number, status] : {std::pair{SIGINT, 130}, {SIGTERM, 143}}) {
+  for (const auto& [signal, status] : {std::pair{"INT", 130}, {"TERM", 143}}) {
     const fs::path dir = scratch_dir();
-    const std::string out = (dir / "show.mp4").string(),
-                      data = std::string(TUMKA_SOURCE_DIR) + "/assets";
-    const std::string binary = test_support::tumka_path();
-    std::vector<const char*> argv = {binary.c_str(), "record",     out.c_str(),
-                                     "--data",       data.c_str(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &files, nullptr,
-                          const_cast<char* const*>(argv.data()), environ),
-              0);
-    posix_spawn_file_actions_destroy(&files);
-    // Under way: the file under its temporary name is there.
-    const auto started = std::chrono::steady_clock::now();
-    while (fs::is_empty(dir) &&
-           std::chrono::steady_clock::now() - started < std::chrono::seconds(30))
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    kill(pid, signal_number);
-    int raw = 0;
-    waitpid(pid, &raw, 0);
-    ASSERT_TRUE(WIFEXITED(raw)) << "signal " << signal_number;
-    EXPECT_EQ(WEXITSTATUS(raw), status);
-    EXPECT_TRUE(fs::is_empty(dir)) << "signal " << signal_number;
+    EXPECT_EQ(test_support::tumka_status_after_signal(
+                  "record '" + (dir / "show.mp4").string() + "'" + data_option, signal),
+              status);
+    EXPECT_TRUE(fs::is_empty(dir)) << "SIG" << signal;
     fs::remove_all(dir);
   }
 }

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +60,30 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
-// A virtual X display of its own, gone with this object.
+// A virtual X display of its own, gone with this object. Xvfb picks a free display number
+// itself and says which once it listens; a start that fails is tried again. It runs with
+// -noreset: an X server otherwise resets when its last client leaves, and a client connecting
+// during the reset (the program under test, right after a probe of the display) is refused.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
+    for (int attempt = 0; attempt < 5 && name_.empty(); ++attempt) start();
+  }
+  ~VirtualDisplay() { stop(); }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    name_.clear();
+  }
+  const std::string& name() const { return name_; }
+  // A command for the X tools, on this display.
+  std::string tool(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
+
+ private:
+  void start() {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -72,27 +93,26 @@ class VirtualDisplay {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
-    char buf[16] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    // Xvfb writes the number and a line feed once it listens; EOF means it gave up.
+    std::string number;
+    char c = 0;
+    for (;;) {
+      const ssize_t n = read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      number += c;
+    }
     close(fds[0]);
-    if (n > 0) name_ = std::string(":").append(std::to_string(std::atoi(buf)));
+    if (!number.empty() && c == '\n') {
+      name_ = ":" + number;
+    } else {
+      stop();
+    }
   }
-  ~VirtualDisplay() { stop(); }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  const std::string& name() const { return name_; }
-  // A command for the X tools, on this display.
-  std::string tool(const std::string& command) const { return "DISPLAY=" + name_ + " " + command; }
-
- private:
   pid_t pid_ = -1;
   std::string name_;
 };
@@ -266,7 +286,7 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
   WindowRun run(*display_, dir_, "--trace t.tsv");
   const std::string window = run.window();
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "status " << run.wait(0ms) << ", " << run.output();
 
   // The framed menu, drawn in the window from the first frame on.
   Picture shown;
@@ -365,18 +385,15 @@ TEST_F(WindowTest, TerminalComesBackOnEveryWayOut) {
   }
 }
 
+// SDL would go on with a driver that shows nothing; the user gets a reason and status 8 instead.
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithStatus8) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 " +
-                              std::string(TUMKA_BINARY_DIR) + "/tumka --keys 5Y </dev/null 2>&1";
-  std::FILE* p = popen(command.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int raw = pclose(p);
-  EXPECT_EQ(status_of(raw), 8);
-  EXPECT_NE(out.find("tumka: no display"), std::string::npos) << out;
+  for (const char* env : {"-u DISPLAY -u WAYLAND_DISPLAY", "-u WAYLAND_DISPLAY DISPLAY=:999"}) {
+    const test_support::CommandResult r =
+        test_support::run_shell(std::string("env ") + env + " SDL_AUDIODRIVER=dummy " +
+                                TUMKA_BINARY_DIR + "/tumka --keys 5Y </dev/null 2>&1");
+    EXPECT_EQ(r.status, 8) << env;
+    EXPECT_NE(r.out.find("tumka: no display"), std::string::npos) << env << ": " << r.out;
+  }
 }
 
 }  // namespace

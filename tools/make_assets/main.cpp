@@ -15,6 +15,7 @@ namespace {
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   host::write_whole_file(path.string(), bytes);
+  std::cout << "make_assets: wrote " << path.string() << " (" << bytes.size() << " bytes)\n";
 }
 
 }  // namespace
