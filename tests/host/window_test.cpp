@@ -389,7 +389,9 @@ TEST_F(WindowTest, TerminalComesBackOnEveryWayOut) {
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithStatus8) {
   for (const char* env : {"-u DISPLAY -u WAYLAND_DISPLAY", "-u WAYLAND_DISPLAY DISPLAY=:999"}) {
     const test_support::CommandResult r =
-        test_support::run_shell(std::string("env ") + env + " SDL_AUDIODRIVER=dummy " +
+        test_support::run_shell(std::string("env ") + env +
+                                // the X and SDL libraries keep what they had, as above
+                                " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
                                 TUMKA_BINARY_DIR + "/tumka --keys 5Y </dev/null 2>&1");
     EXPECT_EQ(r.status, 8) << env;
     EXPECT_NE(r.out.find("tumka: no display"), std::string::npos) << env << ": " << r.out;
