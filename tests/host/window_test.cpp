@@ -222,7 +222,9 @@ Picture capture(const VirtualDisplay& display, const std::string& window, const 
   Picture p;
   std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d\nHEIGHT=%d", &p.width,
               &p.height);
-  std::system(display.tool("import -window " + window + " -depth 8 rgb:" + raw.string()).c_str());
+  // import waits for ever on a window that went away; the run under test may have ended.
+  std::system(display.tool("timeout 20 import -window " + window + " -depth 8 rgb:" + raw.string())
+                  .c_str());
   std::ifstream in(raw, std::ios::binary);
   p.rgb.assign(std::istreambuf_iterator<char>(in), {});
   return p;
@@ -297,7 +299,8 @@ TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
                share_differing(shown.rgb, menu_as_shown()) < 0.002;
       },
       10s))
-      << "the window does not show the menu (" << shown.width << "x" << shown.height << ")";
+      << "the window does not show the menu (" << shown.width << "x" << shown.height << "); status "
+      << run.wait(0ms) << ", " << run.output();
 
   // Keys typed into the window answer the menu: the picture leaves the menu.
   run.xdotool("windowfocus --sync " + window + " key 5 sleep 0.2 key shift+y");
@@ -388,11 +391,9 @@ TEST_F(WindowTest, TerminalComesBackOnEveryWayOut) {
 // SDL would go on with a driver that shows nothing; the user gets a reason and status 8 instead.
 TEST(WindowWithoutDisplay, SaysSoAndEndsWithStatus8) {
   for (const char* env : {"-u DISPLAY -u WAYLAND_DISPLAY", "-u WAYLAND_DISPLAY DISPLAY=:999"}) {
-    const test_support::CommandResult r =
-        test_support::run_shell(std::string("env ") + env +
-                                // the X and SDL libraries keep what they had, as above
-                                " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                                TUMKA_BINARY_DIR + "/tumka --keys 5Y </dev/null 2>&1");
+    const test_support::CommandResult r = test_support::run_shell(
+        std::string("env ") + env + " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+        TUMKA_BINARY_DIR + "/tumka --keys 5Y </dev/null 2>&1");
     EXPECT_EQ(r.status, 8) << env;
     EXPECT_NE(r.out.find("tumka: no display"), std::string::npos) << env << ": " << r.out;
   }
