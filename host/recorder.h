@@ -1,8 +1,8 @@
 #pragma once
-// The show recorded as a video file: the machine's frames and the card's sound go to an encoding
-// thread while the machine produces the next frames. The video starts with the first frame it
-// is given, frame n of the video lasting one frame of the VGA's own clock, and the sound starts
-// at that frame's first dot, so picture and sound keep the machine's timing exactly.
+// The show recorded as a video file: the machine's frames and the card's sound go to a scaling
+// and an encoding thread while the machine produces the next frames. The video starts with the
+// first frame it is given, frame n of the video lasting one frame of the VGA's own clock, and the
+// sound starts at that frame's first dot, so picture and sound keep the machine's timing exactly.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,7 +35,7 @@ struct RecordingSummary {
 class Recorder : public RunRecorder {
  public:
   // Opens the output under a temporary name and starts the scaling and encoding threads; throws
-  // std::runtime_error when the file or the encoders cannot be opened.
+  // OutputError when the file cannot be opened, std::runtime_error when an encoder cannot.
   Recorder(const RecordSettings& settings, Progress& progress);
   // Without a finish() the work stops and nothing is left under the name asked for.
   ~Recorder() override = default;

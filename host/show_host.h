@@ -40,8 +40,7 @@ struct SongPlace {
   uint16_t row;
 };
 
-// Takes every frame once a graphics mode is set, and every DAC byte, as the run makes them
-// (the video recorder).
+// Takes every frame and every DAC byte as the run makes them (the video recorder).
 class RunRecorder {
  public:
   virtual ~RunRecorder() = default;
