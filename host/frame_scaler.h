@@ -57,7 +57,7 @@ class FrameScaler {
   void scale(const pc::FrameImage& frame, const Yuv420Planes& out);
 
  private:
-  // The tables for frames `frame_width` pixels wide (text and graphics frames differ).
+  // The tables for the frame's width (text and graphics frames differ), made when it changes.
   void set_up_for(const pc::FrameImage& frame);
 
   int width_, height_;
@@ -66,7 +66,7 @@ class FrameScaler {
   TapTable down_[3], across_[3];
   std::vector<uint8_t> source_[3];    // the frame as Y, U and V at its own size
   std::vector<uint16_t> columns_[3];  // scaled down: the output's lines at the frame's width
-  std::vector<uint16_t> wide_;        // one line across at the luma width, for a chroma line
+  std::vector<uint16_t> wide_;        // a line of whole-factor repeats at the output width
 };
 
 // BT.709 limited range: Y 16-235, U and V 16-240 around 128.
