@@ -31,9 +31,9 @@ uint64_t frame_hash(const pc::FrameImage& image) {
   return hash;
 }
 
-void write_frame_png(const std::string& path, const pc::FrameImage& image) {
+void write_frame_png(const std::string& path, const pc::FrameImage& image, PngEffort effort) {
   const RgbImage picture = dot_raster(image);
-  write_png_rgb(path, picture.width, picture.height, picture.rgb);
+  write_png_rgb(path, picture.width, picture.height, picture.rgb, effort);
 }
 
 const char* mode_name(pc::DisplayMode mode) {

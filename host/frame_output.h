@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/output_file.h"
+#include "host/png_writer.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -17,7 +18,8 @@ uint64_t fnv1a_64(std::span<const uint8_t> bytes);
 uint64_t frame_hash(const pc::FrameImage& image);
 // The frame as the VGA's dot raster: 640 x 400 (every pixel doubled across) or, in text mode,
 // 720 x 400. Throws OutputError.
-void write_frame_png(const std::string& path, const pc::FrameImage& image);
+void write_frame_png(const std::string& path, const pc::FrameImage& image,
+                     PngEffort effort = PngEffort::small);
 const char* mode_name(pc::DisplayMode mode);
 
 // Tab-separated, a header and then a line per vertical retrace once a graphics mode was set.

@@ -19,23 +19,6 @@ std::array<uint32_t, 256> argb_palette(const pc::FrameImage& frame) {
   return argb;
 }
 
-// Where destination pixel i of n samples a source of m pixels, as texture filtering does
-// (pixel centres at i + 0.5): the first of two neighbours and the weight of the second, in
-// 1/256.
-struct Tap {
-  int first;
-  int weight;
-};
-std::vector<Tap> linear_taps(int m, int n) {
-  auto taps = std::vector<Tap>(size_t(n));
-  for (int i = 0; i < n; ++i) {
-    const int64_t pos = ((2 * int64_t(i) + 1) * m * 256) / (2 * int64_t(n)) - 128;  // 1/256 px
-    const int64_t clamped = std::clamp<int64_t>(pos, 0, int64_t(m - 1) * 256);
-    taps[size_t(i)] = {int(clamped >> 8), int(clamped & 255)};
-  }
-  return taps;
-}
-
 uint8_t channel(uint32_t argb, int shift) {
   return uint8_t(argb >> shift);
 }
@@ -45,6 +28,16 @@ int blend(int a, int b, int weight) {
 }
 
 }  // namespace
+
+std::vector<LinearTap> linear_taps(int m, int n) {
+  auto taps = std::vector<LinearTap>(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const int64_t pos = ((2 * int64_t(i) + 1) * m * 256) / (2 * int64_t(n)) - 128;  // 1/256 px
+    const int64_t clamped = std::clamp<int64_t>(pos, 0, int64_t(m - 1) * 256);
+    taps[size_t(i)] = {int(clamped >> 8), int(clamped & 255)};
+  }
+  return taps;
+}
 
 int dots_per_pixel(const pc::FrameImage& frame) {
   return std::max(1, screen_dots / frame.width);
@@ -86,13 +79,13 @@ RgbImage screen_picture(const pc::FrameImage& frame, int width, int height) {
   std::vector<uint32_t> big(size_t(sw) * size_t(sh));
   expand_argb(frame, up, big.data(), sw);
 
-  const std::vector<Tap> xs = linear_taps(sw, width), ys = linear_taps(sh, height);
+  const std::vector<LinearTap> xs = linear_taps(sw, width), ys = linear_taps(sh, height);
   RgbImage out{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
   uint8_t* dst = out.rgb.data();
-  for (const Tap& ty : ys) {
+  for (const LinearTap& ty : ys) {
     const uint32_t* r0 = big.data() + size_t(ty.first) * size_t(sw);
     const uint32_t* r1 = ty.weight ? r0 + sw : r0;
-    for (const Tap& tx : xs) {
+    for (const LinearTap& tx : xs) {
       const int x1 = tx.weight ? tx.first + 1 : tx.first;
       for (const int shift : {16, 8, 0}) {
         const int top = blend(channel(r0[tx.first], shift), channel(r0[x1], shift), tx.weight);

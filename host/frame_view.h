@@ -24,6 +24,15 @@ struct Upscale {
 };
 Upscale whole_pixel_upscale(const pc::FrameImage& frame, int width, int height);
 
+// Where output pixel i of n samples a line of m pixels, as texture filtering does (pixel
+// centres at i + 0.5, clamped at the ends): the first of two neighbours and the weight of the
+// second, in 1/256.
+struct LinearTap {
+  int first;
+  int weight;
+};
+std::vector<LinearTap> linear_taps(int m, int n);
+
 // The frame enlarged by whole pixels into 32-bit pixels 0xFFRRGGBB (SDL's ARGB8888), rows
 // `pitch_pixels` apart.
 void expand_argb(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels);

@@ -4,6 +4,7 @@
 
 #include "host/cmd_mod.h"
 #include "host/cmd_picture.h"
+#include "host/cmd_record.h"
 #include "host/exit_status.h"
 #include "host/keys.h"
 #include "host/options.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   add_show_options(app, show);
   std::vector<host::Subcommand> commands = host::add_picture_commands(app);
   commands.push_back(host::add_mod_command(app));
+  commands.push_back(host::add_record_command(app));
 
   host::RunOptions run;
   try {

@@ -44,6 +44,10 @@ class OutputFile {
   // Writes what is buffered, closes, and gives the file its name. Throws OutputError.
   void commit();
   const std::string& path() const { return path_; }
+  // Where a writer that opens the file itself (an encoding library) writes instead of calling
+  // write(): the temporary, or the target when that is written in place. commit() then gives
+  // it its name as for any other file.
+  const std::string& write_path() const { return temp_path_.empty() ? final_path_ : temp_path_; }
 
  private:
   void flush();

@@ -17,7 +17,8 @@ void append_bytes(png_structp png, png_bytep data, png_size_t size) {
 
 void no_flush(png_structp) {}
 
-std::vector<uint8_t> encode_png_rgb(int width, int height, const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> encode_png_rgb(int width, int height, const std::vector<uint8_t>& rgb,
+                                    PngEffort effort) {
   if (rgb.size() != size_t(width) * size_t(height) * 3)
     throw std::logic_error("internal: picture of the wrong size");
   std::vector<uint8_t> out;
@@ -30,6 +31,11 @@ std::vector<uint8_t> encode_png_rgb(int width, int height, const std::vector<uin
   png_set_write_fn(png, &out, append_bytes, no_flush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (effort == PngEffort::quick) {
+    // The fastest deflate level and no row filters: most of the work of a PNG is its compression.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * size_t(width) * 3));
@@ -40,9 +46,9 @@ std::vector<uint8_t> encode_png_rgb(int width, int height, const std::vector<uin
 
 }  // namespace
 
-void write_png_rgb(const std::string& path, int width, int height,
-                   const std::vector<uint8_t>& rgb) {
-  write_whole_file(path, encode_png_rgb(width, height, rgb));
+void write_png_rgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                   PngEffort effort) {
+  write_whole_file(path, encode_png_rgb(width, height, rgb, effort));
 }
 
 }  // namespace host

@@ -32,9 +32,10 @@ constexpr auto resync_after = std::chrono::milliseconds(250);
 constexpr double audio_queue_target_s = 0.06;
 }  // namespace
 
-ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
+ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder)
     : machine_(machine),
       options_(options),
+      recorder_(recorder),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
   if (!options_.frames_dir.empty()) {
@@ -64,6 +65,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
 
 void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
   if (audio_) audio_->dac_sample(at, value);
+  if (recorder_) recorder_->dac_sample(at, value);
 }
 
 void ShowHost::console_write(std::string_view cp437) {
@@ -84,7 +86,7 @@ ShowHost::~ShowHost() {
 }
 
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
-  return trace_ || !options_.frames_dir.empty() || window_ ||
+  return trace_ || !options_.frames_dir.empty() || window_ || recorder_ ||
          options_.screenshots.count(info.number);
 }
 
@@ -98,8 +100,11 @@ void ShowHost::write_outputs(const pc::FrameInfo& info) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06llu.png",
                   static_cast<unsigned long long>(info.number));
-    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_);
+    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_,
+                    PngEffort::quick);
   }
+  if (recorder_)
+    recorder_->frame(info, image_, {pos, uint16_t(machine_.memory.read16(song_row.address()))});
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
@@ -308,7 +313,7 @@ int run_program() {
 }  // namespace
 
 // However the show ends, the outputs still open are finished with what the run made.
-int run_show(const RunOptions& options) {
+int run_show(const RunOptions& options, RunRecorder* recorder) {
   const std::filesystem::path data =
       options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
   if (const auto missing = missing_data_file(data)) {
@@ -320,7 +325,7 @@ int run_show(const RunOptions& options) {
   config.data_dir = data;
   pc::Machine machine(config);
   try {
-    ShowHost host(machine, options);
+    ShowHost host(machine, options, recorder);
     machine.set_host(&host);
     show::load_program();
     const int status = host.outcome(run_program());

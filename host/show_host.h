@@ -35,6 +35,20 @@ struct RunOptions {
   std::string wav_path;  // what the card played, 48000 Hz 16-bit mono
 };
 
+// Where the song is when a frame ends.
+struct SongPlace {
+  int16_t pos;
+  uint16_t row;
+};
+
+// Takes every frame and every DAC byte as the run makes them (the video recorder).
+class RunRecorder {
+ public:
+  virtual ~RunRecorder() = default;
+  virtual void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) = 0;
+  virtual void dac_sample(pc::Nanos at, uint8_t value) = 0;
+};
+
 // Frames seen so far reached --max-frames: the run stops there with status 0.
 struct FrameLimitReached {};
 // Headless, the show waits for a song position its module never plays, and no key is to come
@@ -43,7 +57,7 @@ struct SongNeverReachesCue {};
 
 class ShowHost : public pc::HostSink {
  public:
-  ShowHost(pc::Machine& machine, const RunOptions& options);
+  ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder = nullptr);
   ~ShowHost() override;
   ShowHost(const ShowHost&) = delete;
   ShowHost& operator=(const ShowHost&) = delete;
@@ -79,6 +93,7 @@ class ShowHost : public pc::HostSink {
 
   pc::Machine& machine_;
   RunOptions options_;
+  RunRecorder* recorder_;
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
   std::set<std::string, std::less<>> refused_files_;
@@ -96,6 +111,6 @@ class ShowHost : public pc::HostSink {
 
 // Runs the show on a fresh machine and returns the process exit status. An output file that
 // cannot be written stops the run (status 7); pictures already written stay.
-int run_show(const RunOptions& options);
+int run_show(const RunOptions& options, RunRecorder* recorder = nullptr);
 
 }  // namespace host

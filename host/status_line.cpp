@@ -14,7 +14,12 @@ void write_line(const std::string& text) {
 }  // namespace
 
 StatusLine::~StatusLine() {
+  clear();
+}
+
+void StatusLine::clear() {
   if (shown_) write_line("");
+  shown_ = false;
 }
 
 void StatusLine::show(const std::string& text) {

@@ -14,6 +14,7 @@ namespace host {
 namespace {
 
 volatile sig_atomic_t requested_status = 0;
+int installed = 0;  // StopSignals objects alive
 
 int status_of(int signal_number) {
   return signal_number == SIGTERM ? exit_status::terminated : exit_status::interrupted;
@@ -38,13 +39,14 @@ void install(void (*handler)(int)) {
 }  // namespace
 
 StopSignals::StopSignals() {
+  if (installed++ > 0) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   requested_status = 0;
   install(on_stop_signal);
 }
 
 StopSignals::~StopSignals() {
-  install(SIG_DFL);
+  if (--installed == 0) install(SIG_DFL);
 }
 
 int StopSignals::requested() {

@@ -12,6 +12,8 @@ struct Stopped {
 
 class StopSignals {
  public:
+  // Objects nest: the outermost one installs the handlers and takes them away, so a command
+  // that has work of its own around a run (tumka record's file) keeps its stop request.
   StopSignals();
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;

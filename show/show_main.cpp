@@ -110,7 +110,7 @@ int main() {
   landscape_snow();
   closing_warp();
   pc::far_memset(screen, 0, screen_bytes);  // both pages of the unchained mode, all planes
-  wait_while_song_pos_is(18);
+  wait_while_song_pos_is(final_position);
   sound_stop();
   set_text_mode();
   return 0;

@@ -13,6 +13,9 @@ int main();
 // values of the data segment, as a DOS loader would from the executable.
 void load_program();
 
+// The song position after which the show ends: it stops the sound once the song leaves it.
+inline constexpr int16_t final_position = 18;
+
 // The menu's rate for a key, or 0 for a key the menu ignores.
 uint16_t rate_for_key(int key);
 

@@ -53,6 +53,9 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
 
   explicit Vga(Clock& clock);
 
+  // Virtual time at which frame `frame` begins (its first dot), exact for every frame.
+  static Nanos frame_start(uint64_t frame);
+
   // PortDevice: 3C0h-3DFh.
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;

@@ -20,6 +20,10 @@ Nanos Vga::dot_time(int64_t dot) {
   return dot * ns_num / ns_den;
 }
 
+Nanos Vga::frame_start(uint64_t frame) {
+  return dot_time(int64_t(frame) * dots_per_frame);
+}
+
 // The last dot whose time is at or before t: the inverse of dot_time.
 int64_t Vga::dot_at(Nanos t) {
   return ((t + 1) * ns_den - 1) / ns_num;

@@ -35,6 +35,7 @@ const Output outputs[] = {
     {"picture --png", "picture " + assets + "/pilo.lbm --png OUT", "pilo.png"},
     {"font --png", "font " + assets + "/tuvikko.ff2 --png OUT", "font.png"},
     {"mod --wav", "mod " + assets + "/physical.mod --seconds 3 --quiet --wav OUT", "mod.wav"},
+    {"record", "record OUT --data " + assets + " --max-frames 300", "show.mp4"},
 };
 
 struct Outcome {
@@ -93,7 +94,8 @@ class FullDisk : public ::testing::Test {
 
 TEST_F(FullDisk, DevFullFailsEveryOutputFile) {
   for (const Output& o : outputs) {
-    if (std::string(o.out) == "frames") continue;  // a folder, not a file
+    if (std::string(o.out) == "frames") continue;    // a folder, not a file
+    if (std::string(o.out) == "show.mp4") continue;  // a video's name says its container
     SCOPED_TRACE(o.what);
     expect_refused(run("true", o, "/dev/full"), "/dev/full", "No space left on device", {});
   }
