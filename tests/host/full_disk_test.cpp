@@ -69,17 +69,23 @@ class FullDisk : public ::testing::Test {
     return result;
   }
 
-  // What every failed output must leave: one line, and no file under the name it gives.
+  // What every failed output must leave: one line of failure (after any progress lines, which a
+  // long recording prints every few seconds), and no file under the name it gives.
   static void expect_refused(const Outcome& r, const std::string& path, const std::string& reason,
                              const std::vector<std::string>& listing_before) {
     EXPECT_EQ(r.status, 7);
-    const std::string prefix = "tumka: cannot write " + path;
-    ASSERT_EQ(r.err.compare(0, prefix.size(), prefix), 0) << r.err;
-    const std::string suffix = ": " + reason + "\n";
-    ASSERT_GE(r.err.size(), prefix.size() + suffix.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - suffix.size()), suffix) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    const std::string named = r.err.substr(13, r.err.size() - 13 - suffix.size());
+    std::vector<std::string> failures;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("cannot write") != std::string::npos) failures.push_back(line);
+    ASSERT_EQ(failures.size(), 1u) << r.err;
+    const std::string& failure = failures.front();
+    const std::string prefix = "tumka: cannot write " + path, suffix = ": " + reason;
+    ASSERT_EQ(failure.compare(0, prefix.size(), prefix), 0) << failure;
+    ASSERT_GE(failure.size(), prefix.size() + suffix.size()) << failure;
+    EXPECT_EQ(failure.substr(failure.size() - suffix.size()), suffix) << failure;
+    EXPECT_EQ(r.err.substr(r.err.size() - failure.size() - 1), failure + "\n") << "not last";
+    const std::string named = failure.substr(20, failure.size() - 20 - suffix.size());
     for (const std::string& entry : r.listing) {
       EXPECT_NE(entry.find(".tmp"), entry.size() - 4) << "temporary left: " << entry;
       EXPECT_NE(entry, named) << "a half file under the requested name";
