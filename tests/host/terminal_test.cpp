@@ -57,8 +57,12 @@ TEST(Terminal, RawModeComesBackWhenContinued) {
   cooked.c_lflag |= ICANON | ECHO;
   p.set_modes(cooked);
   p.signal(SIGCONT);
-  EXPECT_TRUE(p.still_running_after(200));
-  EXPECT_FALSE(p.modes().c_lflag & (ICANON | ECHO));
+  // The handler runs when the program is next scheduled: on a busy machine that takes a while.
+  const auto raw_again = [&] { return !(p.modes().c_lflag & (ICANON | ECHO)); };
+  for (int waited_ms = 0; waited_ms < 5000 && !raw_again(); waited_ms += 20)
+    p.still_running_after(20);
+  EXPECT_TRUE(p.still_running_after(0));
+  EXPECT_TRUE(raw_again());
   p.type("5Y");
   EXPECT_TRUE(p.wait_for(question));
   p.signal(SIGINT);
