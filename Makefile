@@ -1,10 +1,12 @@
 # Thin wrapper over CMake. Every target installs what the build needs first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run test test-asan bench assets clean
+.PHONY: all bootstrap configure build run start test test-asan fuzz bench assets clean
 
 all: build
 
@@ -18,7 +20,13 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/tumka --data assets $(ARGS)
+	@$(MAKE) --no-print-directory start
+
+# Starts the built show. Its own exit status comes through; 0 and 27 (Esc at the menu) are no
+# failure, so make has nothing to say about them.
+start:
+	@$(BUILD)/tumka --data assets $(ARGS); status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
 # The tests run twice: the optimised build, then the ASan/UBSan build.
 test: build
@@ -30,12 +38,21 @@ test-asan: bootstrap
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of fuzz/, built with clang, each run for FUZZ_SECONDS seconds
+# (make fuzz FUZZ_SECONDS=600). Findings land in $(FUZZ_BUILD)/fuzz-findings/.
+fuzz: bootstrap
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DTUMKA_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: build
 	@$(BUILD)/bench/tumka_bench
 	@bench/whole_show.sh $(BUILD)
+	@bench/window_cpu.sh $(BUILD)
 
 assets: build
 	@$(BUILD)/tools/make_assets assets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

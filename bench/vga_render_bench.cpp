@@ -17,7 +17,7 @@ void BM_vga_render_mode13h(benchmark::State& state) {
   pc::FrameImage image;
   for (auto _ : state) {
     vga.render(image);
-    benchmark::DoNotOptimize(image.rgb.data());
+    benchmark::DoNotOptimize(image.pixels.data());
   }
 }
 BENCHMARK(BM_vga_render_mode13h);
@@ -34,7 +34,7 @@ void BM_vga_render_unchained_320x400(benchmark::State& state) {
   pc::FrameImage image;
   for (auto _ : state) {
     vga.render(image);
-    benchmark::DoNotOptimize(image.rgb.data());
+    benchmark::DoNotOptimize(image.pixels.data());
   }
 }
 BENCHMARK(BM_vga_render_unchained_320x400);

@@ -1,34 +1,60 @@
 #!/usr/bin/env bash
-# Whole-run benchmarks: timed runs of the binary.
+# Whole-run benchmarks: timed runs of the binary, each as seconds of show per second of wall time.
 #
 # whole_show: the whole show headless at 21000 Hz on a fast machine, as a user starts it
-# (`tumka --headless --keys 5Y`). The show's own length comes from a WAV of what the card played
-# (48000 samples per second of machine time); the figure is seconds of show per second of wall
-# time, best of three runs. The goal is at least 200.
+# (`tumka --headless --keys 5Y`), best of three; the goal is at least 200, with --trace too
+# (every frame rendered and hashed, as the tests and frame checks run it).
+# record: the whole show recorded at 960x720 H.264 (`tumka record show.mp4`) on four processors
+# (CORES, default 0-3, for taskset), best of two. The goal is at least 12: the recording takes
+# at most a twelfth of the show's length.
+# frames_dir: the first 1000 frames written as pictures (`--frames-dir`), in ms per frame.
+#
+# The show's own length comes from a WAV of what the card played (48000 samples per second of
+# machine time).
 set -euo pipefail
 build=${1:-build}
 data=${2:-assets}
+cores=${CORES:-0-3}
 [ -x "$build/tumka" ] || { echo "whole_show: $build/tumka is missing" >&2; exit 1; }
 
-wav=$(mktemp --suffix .wav)
-trap 'rm -f "$wav"' EXIT
-"$build/tumka" --headless --keys 5Y --data "$data" --wav "$wav" >/dev/null
-show_s=$(python3 -c "import os,sys; print((os.path.getsize(sys.argv[1]) - 44) / 96000)" "$wav")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+"$build/tumka" --headless --keys 5Y --data "$data" --wav "$scratch/show.wav" >/dev/null
+show_s=$(python3 -c "import os,sys; print((os.path.getsize(sys.argv[1]) - 44) / 96000)" \
+  "$scratch/show.wav")
 
-best=
-for _ in 1 2 3; do
-  start=$(date +%s.%N)
-  "$build/tumka" --headless --keys 5Y --data "$data" >/dev/null
-  end=$(date +%s.%N)
-  wall=$(python3 -c "print($end - $start)")
-  best=$(python3 -c "print(min(float('$wall'), float('${best:-$wall}')))")
-done
-python3 - "$show_s" "$best" <<'PY'
+# Best wall time in seconds of `runs` runs of the command that follows.
+best_wall() {
+  local runs=$1 best= start end
+  shift
+  for _ in $(seq "$runs"); do
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s.%N)
+    best=$(python3 -c "print(min($end - $start, float('${best:-inf}')))")
+  done
+  echo "$best"
+}
+
+# name, wall seconds, goal: one line of seconds of show per second.
+report() {
+  python3 - "$1" "$show_s" "$2" "$3" <<'PY'
 import sys
-show, wall = float(sys.argv[1]), float(sys.argv[2])
+name, show, wall, goal = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 ratio = show / wall
-print(f"whole_show: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.0f} s of show per second "
-      f"(goal 200){'' if ratio >= 200 else '  BELOW GOAL'}")
+print(f"{name}: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.1f} s of show per second "
+      f"(goal {goal:g}){'' if ratio >= goal else '  BELOW GOAL'}")
 PY
+}
+
+show=("$build/tumka" --headless --keys 5Y --data "$data")
+report whole_show "$(best_wall 3 "${show[@]}")" 200
+report whole_show_traced "$(best_wall 3 "${show[@]}" --trace "$scratch/trace.tsv")" 200
+report record "$(best_wall 2 taskset -c "$cores" "$build/tumka" record "$scratch/show.mp4" \
+  --data "$data")" 12
+
+frames=1000
+frames_wall=$(best_wall 1 "${show[@]}" --frames-dir "$scratch/frames" --max-frames $frames)
+python3 -c "print(f'frames_dir: {$frames_wall * 1000 / $frames:.2f} ms per frame')"
 
 "$(dirname "$0")/mod_render.sh" "$build"

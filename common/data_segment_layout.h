@@ -34,6 +34,4 @@
   X(mixer_code_off, uint16_t, 1)                                          \
   X(step_frac_site, uint16_t, 4)                                          \
   X(step_int_site, uint16_t, 4)                                           \
-  X(sequencer_entry, pc::FarPtr, 1)                                       \
-  /* scenes: the picture warp's cycling colours, 64 triples + 1 */        \
-  X(warp_palette, uint8_t, 195)
+  X(sequencer_entry, pc::FarPtr, 1)

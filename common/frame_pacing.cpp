@@ -6,10 +6,9 @@
 namespace {
 
 void wait_until_frame_ready() {
-  pc::Machine& machine = pc::Machine::current();
-  const pc::Nanos give_up = machine.clock.now() + frame_signal_timeout;
+  const pc::Nanos give_up = pc::machine_time() + frame_signal_timeout;
   while (frame_ready != 1) {
-    if (machine.clock.now() > give_up) throw FrameSignalLost{};
+    if (pc::machine_time() > give_up) throw FrameSignalLost{};
     pc::idle();
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Frame pacing: every scene calls wait_frame() once per frame. The sound interrupt sets
 // frame_ready once per video frame; fast_machine (the viewer's answer) picks the rule.
-#include "pc/clock.h"
+#include "pc/clib.h"
 
 // Strict (fast_machine = 1): clear frame_ready, then wait for a new interrupt run.
 // Lenient (fast_machine = 0): wait for frame_ready, then clear it; a signal that came since the

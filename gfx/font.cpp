@@ -1,5 +1,6 @@
 #include "gfx/font.h"
 
+#include "common/vga_ports.h"
 #include "gfx/file_block.h"
 #include "pc/clib.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr uint16_t glyph_count = 55;
 constexpr uint16_t colours_at = 1, colour_bytes = 48, runs_at = 49;
 constexpr uint8_t first_font_colour = 0xF0;
-constexpr uint16_t dac_write_index = 0x3C8, dac_data = 0x3C9;
+using vga_port::dac_data, vga_port::dac_write_index;
 constexpr uint16_t cell = 32, strip_width = 160, strip_bytes = 5760;
 
 // Unpacks the run stream into glyph bytes 1 .. s*s*55; false when the file ends first, with the
@@ -34,17 +35,19 @@ bool unpack_glyphs(const FileBlock& file, pc::FarPtr glyphs, uint16_t pixels) {
   return false;
 }
 
-int16_t read_font(const FileBlock& file, pc::FarPtr glyphs) {
-  if (file.length == 0) return -1;
+// The reason a font is refused, or null when all its glyphs were read.
+const char* read_font(const FileBlock& file, pc::FarPtr glyphs) {
+  if (file.length == 0) return "the file is empty";
   const uint8_t s = file.at(0);
   glyphs[0] = s;  // stored before it is checked
-  if (int8_t(s) < 1 || s > 32 || file.length < runs_at) return -1;
+  if (int8_t(s) < 1 || s > 32) return "its glyph size is not 1 to 32";
+  if (file.length < runs_at) return "the file ends inside its 16 colours";
   pc::outp(dac_write_index, 0xF0);
   for (uint16_t i = 0; i < colour_bytes; ++i) pc::outp(dac_data, file.at(uint16_t(colours_at + i)));
   const uint16_t glyph_bytes = uint16_t(s * s);
   const bool whole = unpack_glyphs(file, glyphs, uint16_t(glyph_bytes * glyph_count));
   for (uint16_t k = 0; k < glyph_count; ++k) glyph_offset[k] = uint16_t(k * glyph_bytes + 1);
-  return whole ? 0 : -1;
+  return whole ? nullptr : "its runs end before the 55 glyphs are whole";
 }
 
 // Glyph index of `c`, or -1 for a character the font does not have.
@@ -64,9 +67,11 @@ uint16_t font_buffer_size(uint16_t s) {
 int16_t load_font(const char* path, pc::FarPtr glyphs) {
   FileBlock file;
   if (!read_file_block(path, 0, file)) return -1;
-  const int16_t result = read_font(file, glyphs);
+  const char* refused = read_font(file, glyphs);
   free_file_block(file);
-  return result;
+  if (!refused) return 0;
+  pc::file_refused(path, refused);
+  return -1;
 }
 
 void lay_out_word(const char* word) {

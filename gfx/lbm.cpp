@@ -1,5 +1,6 @@
 #include "gfx/lbm.h"
 
+#include "common/vga_ports.h"
 #include "gfx/file_block.h"
 #include "pc/clib.h"
 #include "pc/memory_map.h"
@@ -9,7 +10,7 @@ namespace {
 constexpr uint16_t picture_bytes = 64000;
 constexpr uint16_t search_limit = 64000;
 constexpr uint16_t chunk_data = 8;  // identifier and length precede a chunk's data
-constexpr uint16_t dac_write_index = 0x3C8, dac_data = 0x3C9;
+using vga_port::dac_data, vga_port::dac_write_index;
 
 // First position from 1 up to the search limit where `id` occurs; 0 when there is none.
 uint16_t find_chunk(const FileBlock& file, const char* id) {
@@ -55,12 +56,15 @@ bool unpack_body(const FileBlock& file, uint16_t body) {
   return true;
 }
 
-int16_t show_picture(const FileBlock& file) {
+// The reason a picture is refused, or null once it is on screen.
+const char* show_picture(const FileBlock& file) {
   const uint16_t cmap = find_chunk(file, "CMAP");
-  if (cmap == 0 || !set_palette(file, cmap)) return -1;
+  if (cmap == 0) return "no CMAP chunk";
+  if (!set_palette(file, cmap)) return "the file ends inside the CMAP's 256 colours";
   const uint16_t body = find_chunk(file, "BODY");
-  if (body == 0 || !unpack_body(file, body)) return -1;
-  return 0;
+  if (body == 0) return "no BODY chunk";
+  if (!unpack_body(file, body)) return "the BODY ends before the picture's 64000 pixels";
+  return nullptr;
 }
 
 }  // namespace
@@ -68,7 +72,9 @@ int16_t show_picture(const FileBlock& file) {
 int16_t load_lbm(const char* path) {
   FileBlock file;
   if (!read_file_block(path, 1, file)) return -1;
-  const int16_t result = show_picture(file);
+  const char* refused = show_picture(file);
   free_file_block(file);
-  return result;
+  if (!refused) return 0;
+  pc::file_refused(path, refused);
+  return -1;
 }

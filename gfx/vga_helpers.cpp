@@ -2,16 +2,13 @@
 // data port; read-modify-write reads the data port after the index write and writes it back.
 #include "gfx/vga_helpers.h"
 
+#include "common/vga_ports.h"
 #include "pc/clib.h"
 #include "pc/memory_map.h"
 
 namespace {
 
-constexpr uint16_t seq_index = 0x3C4;
-constexpr uint16_t gc_index = 0x3CE;
-constexpr uint16_t crtc_index = 0x3D4;
-constexpr uint16_t dac_write_index = 0x3C8;
-constexpr uint16_t dac_data = 0x3C9;
+using namespace vga_port;
 
 constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
 constexpr uint16_t screen_bytes = 64000;

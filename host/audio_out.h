@@ -6,13 +6,12 @@
 // leaves them), so the stream is resampled by zero-order hold: an output sample at time t takes
 // the last byte that began to sound at or before t; before the first byte there is silence.
 // Output sample k of a rate r falls at exactly k / r seconds of virtual time.
-#include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/audio_device.h"
 #include "host/wav_writer.h"
 #include "pc/clock.h"
 
@@ -43,8 +42,9 @@ class AudioOut {
   static constexpr uint32_t wav_rate_hz = 48000;
 
   // An empty `wav_path` writes no file. Without an audio device (or when SDL has none) the
-  // output goes to the file alone. Throws std::runtime_error when the file cannot be created.
+  // output goes to the file alone. Throws OutputError when the file cannot be created.
   AudioOut(const std::string& wav_path, bool open_device);
+  // Closes the device; a WAV file not finished is dropped (nothing appears under its name).
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
@@ -54,16 +54,21 @@ class AudioOut {
   void flush(pc::Nanos now);
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
-  bool has_device() const { return device_ != 0; }
-  // Flushes up to the last byte played and closes the file and the device; idempotent.
+  bool has_device() const { return device_ != nullptr; }
+  // The device stops playing what it has queued, or goes on.
+  void pause(bool paused) {
+    if (device_) device_->pause(paused);
+  }
+  // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
+  // OutputError when it cannot be written whole); idempotent.
   void finish();
 
  private:
-  void open_device();
+  void close_device();
 
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<DacResampler> wav_resampler_, device_resampler_;
-  SDL_AudioDeviceID device_ = 0;
+  std::unique_ptr<AudioDevice> device_;
   pc::Nanos last_at_ = 0;
   std::vector<int16_t> buffer_;
 };

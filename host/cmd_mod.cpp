@@ -1,24 +1,34 @@
 #include "host/cmd_mod.h"
 
-#include <SDL.h>
+#include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/data_segment.h"
-#include "host/cp437.h"
+#include "host/audio_device.h"
+#include "host/command_sink.h"
 #include "host/cpu_option.h"
 #include "host/exit_status.h"
+#include "host/mod_info.h"
+#include "host/options.h"
+#include "host/output_file.h"
+#include "host/status_line.h"
+#include "host/stop_signals.h"
+#include "host/terminal.h"
 #include "host/wav_writer.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
+#include "music/song.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "sound/mixer.h"
@@ -27,76 +37,25 @@ namespace host {
 
 namespace {
 
+constexpr uint16_t lowest_rate = 4096, highest_rate = 22527;  // what the loader accepts
+constexpr double longest_seconds = 86400;
+// A song that has not ended after this much is taken as one that loops for ever.
+constexpr uint64_t longest_measured_s = 3600;
+// Keep about a quarter of a second queued: enough to ride out the host, little latency.
+constexpr double speaker_queue_s = 0.25;
+
 struct ModOptions {
-  std::string file;
+  std::vector<std::string> files;
   uint16_t rate_hz = 21000;
   std::string wav_path;
   bool timeline = false;
   double seconds = 600;
   bool no_audio = false;
-};
-
-class ConsoleToStdout : public pc::HostSink {
- public:
-  void console_write(std::string_view cp437) override {
-    const std::string text = cp437_to_utf8(cp437);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  }
-};
-
-// Shorter than the headers its layout needs (the tag decides the layout, as the loader does).
-std::optional<std::string> not_a_module(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;  // the loader's own rule: a file it cannot open ends quietly
-  const auto size = std::filesystem::file_size(path);
-  char tag[5] = {};
-  in.seekg(1080);
-  in.read(tag, 4);
-  std::string t(tag);
-  for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-  const bool long_layout = in && (t == "m.k." || t == "flt4");
-  const uintmax_t headers = long_layout ? 1084 : 600;
-  if (size >= headers) return std::nullopt;
-  return path.string() + " is not a module: " + std::to_string(size) + " bytes, shorter than the " +
-         std::to_string(headers) + " bytes of its headers";
-}
-
-// The speakers, fed the mixer's bytes as they come; SDL converts to the device's format.
-class Speakers {
- public:
-  explicit Speakers(uint16_t rate_hz) : rate_hz_(rate_hz) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-      throw std::runtime_error(std::string("no sound: ") + SDL_GetError());
-    SDL_AudioSpec want{};
-    want.freq = rate_hz;
-    want.format = AUDIO_U8;
-    want.channels = 1;
-    want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      throw std::runtime_error(std::string("no sound: ") + SDL_GetError());
-    }
-    SDL_PauseAudioDevice(device_, 0);
-  }
-  ~Speakers() {
-    while (SDL_GetQueuedAudioSize(device_) > 0) SDL_Delay(10);
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  void play(const std::vector<uint8_t>& bytes) {
-    // Keep about a quarter of a second queued: enough to ride out the host, little latency.
-    while (SDL_GetQueuedAudioSize(device_) > rate_hz_ / 4u) SDL_Delay(5);
-    SDL_QueueAudio(device_, bytes.data(), uint32_t(bytes.size()));
-  }
-
- private:
-  uint16_t rate_hz_;
-  SDL_AudioDeviceID device_ = 0;
+  bool quiet = false;
 };
 
 // Follows the song from inside the tick: the output sample at which each tick runs, the rows
-// as they start, and the song's end.
+// as they start, where each position first starts, and the song's end.
 class SongWatch {
  public:
   explicit SongWatch(bool timeline) : timeline_(timeline) {
@@ -110,98 +69,319 @@ class SongWatch {
       end_sample_ = tick_at_;
     }
     if (!ended_ && timeline_ && song_tick == 0)
-      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_),
-                  int(int16_t(song_pos)), unsigned(song_row));
+      std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
+                  unsigned(song_played_row));
+    note_position_start();
     tick_at_ += uint16_t(tick_countdown);
   }
   // The output samples before the song wrapped to its start, once it has.
   std::optional<uint64_t> end_sample() const {
     return ended_ ? std::optional<uint64_t>(end_sample_) : std::nullopt;
   }
+  // The output sample of the next tick.
+  uint64_t next_tick_at() const { return tick_at_; }
+  void set_next_tick_at(uint64_t sample) { tick_at_ = sample; }
+  // The output sample at which position p was first played, if it was.
+  std::optional<uint64_t> position_start(int p) const {
+    if (p < 0 || size_t(p) >= position_starts_.size() || !position_starts_[size_t(p)]) return {};
+    return *position_starts_[size_t(p)];
+  }
 
  private:
+  void note_position_start() {
+    const int16_t pos = song_played_pos;
+    if (ended_ || pos < 0) return;
+    if (position_starts_.size() <= size_t(pos)) position_starts_.resize(size_t(pos) + 1);
+    if (!position_starts_[size_t(pos)]) position_starts_[size_t(pos)] = tick_at_;
+  }
+
   bool timeline_;
   uint64_t tick_at_ = 0;
   bool ended_ = false;
   uint64_t end_sample_ = 0;
+  std::vector<std::optional<uint64_t>> position_starts_;
 };
 
-int play_module(const ModOptions& o) {
-  const std::filesystem::path path(o.file);
-  if (auto why = not_a_module(path)) {
-    std::cerr << "tumka: " << *why << "\n";
-    return 2;
+// The loader's refusal of a module: its reason and the status.
+struct ModuleRefused {
+  std::string reason;
+  int status;
+};
+
+// A machine with the module loaded and ready for the mixer, its ticks followed by `watch`.
+class LoadedModule {
+ public:
+  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) {
+    const std::filesystem::path path(file);
+    pc::MachineConfig config;
+    config.data_dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    config.engine = chosen_engine();
+    machine_ = std::make_unique<pc::Machine>(config);
+    note_engine(*machine_);
+    machine_->set_host(&sink_);
+    music_initial_data();
+    try {
+      if (!load_module(path.filename().string().c_str(), rate_hz))
+        throw ModuleRefused{refusal(), exit_status::module_refused};
+    } catch (const pc::ProgramExit& e) {
+      throw ModuleRefused{refusal(), e.status};
+    }
+    prepare_playback([&watch] { watch.tick(); });
   }
-  pc::MachineConfig config;
-  config.data_dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  config.engine = chosen_engine();
-  pc::Machine machine(config);
-  note_engine(machine);
-  ConsoleToStdout console;
-  machine.set_host(&console);
-  music_initial_data();
+  pc::Machine& machine() { return *machine_; }
+
+ private:
+  std::string refusal() const {
+    if (!sink_.reason.empty()) return sink_.reason;
+    std::string said = sink_.console;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    return said.empty() ? "the loader refused it" : "the loader says \"" + said + "\"";
+  }
+
+  CommandSink sink_;
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+// What the song does when played from its start, found by running the sequencer alone.
+struct SongFacts {
+  std::optional<uint64_t> length;  // output samples until it wraps, if within the limit
+  SongWatch watch{false};
+  int positions = 0, patterns = 0;
+};
+
+// Plays the song's ticks until it wraps to its start, or `limit` output samples.
+std::unique_ptr<SongFacts> run_song(const std::string& file, uint16_t rate_hz, uint64_t limit) {
+  auto facts = std::make_unique<SongFacts>();
+  LoadedModule module(file, rate_hz, facts->watch);
+  while (!facts->watch.end_sample() && facts->watch.next_tick_at() < limit) facts->watch.tick();
+  facts->length = facts->watch.end_sample();
+  facts->positions = song_length;
+  facts->patterns = pattern_count == 0 ? 256 : pattern_count;  // the count is kept in 8 bits
+  return facts;
+}
+
+void print_header(const std::string& file, const ModuleFacts& module, const SongFacts& song,
+                  const ModOptions& o) {
+  const std::string length =
+      song.length ? minutes_and_seconds(double(*song.length) / o.rate_hz) : "more than an hour";
+  std::cerr << "File:      " << file << "\n"
+            << "Title:     " << module.title << "\n"
+            << "Type:      " << module.type
+            << (module.format_hint.empty() ? "" : " (" + module.format_hint + ")") << "\n"
+            << "Song:      " << song.positions << " positions, " << song.patterns << " patterns, "
+            << length << " at " << o.rate_hz << " Hz\n";
+  const char* label = "Samples:   ";
+  for (const auto& [number, name] : module.samples) {
+    std::fprintf(stderr, "%s%2d %s\n", label, number, name.c_str());
+    label = "           ";
+  }
+}
+
+// What all the files of one run share: where the sound goes, and the keys.
+struct Session {
+  std::unique_ptr<AudioDevice> speakers;
+  std::unique_ptr<RawTerminal> terminal;
+  std::unique_ptr<WavWriter> wav;
+  bool show_status = false;  // a line on standard error, updated in place
+  bool quit = false;
+};
+
+// Plays the next row step at `target`, as a position jump does: position song_length ends the
+// song there.
+void jump_to_position(int target, SongWatch& watch, uint64_t at_sample) {
+  song_row = 63;
+  song_pos = int16_t(target - 1);
+  song_tick = uint16_t(song_speed - 1);
+  tick_countdown = 1;
+  watch.set_next_tick_at(at_sample);
+}
+
+class Player {
+ public:
+  Player(const ModOptions& o, Session& s, const SongFacts& song, const std::string& file)
+      : o_(o), s_(s), song_(song), file_(file), limit_(uint64_t(o.seconds * o.rate_hz)) {}
+
+  void play(LoadedModule& module, SongWatch& watch) {
+    mix_samples = uint16_t(o_.rate_hz / 70);
+    const pc::FarPtr block = pc::farmalloc(mix_samples);
+    StatusLine line(s_.show_status);
+    std::vector<uint8_t> bytes;
+    while (done_ < limit_ && !s_.quit) {
+      StopSignals::throw_if_requested();
+      if (s_.terminal) take_keys(watch);
+      if (paused_) {
+        line.show(status_text());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      mix_out = block;
+      mix_block();
+      const uint64_t end =
+          std::min({done_ + mix_samples, limit_, watch.end_sample().value_or(limit_)});
+      bytes.resize(size_t(end - done_));
+      module.machine().memory.read(block.linear(), bytes.data(), bytes.size());
+      write(bytes);
+      song_clock_ += end - done_;
+      done_ = end;
+      line.show(status_text());
+      if (watch.end_sample() && done_ >= *watch.end_sample()) break;
+    }
+  }
+
+ private:
+  void write(const std::vector<uint8_t>& bytes) {
+    if (s_.wav) s_.wav->write_u8(bytes.data(), bytes.size());
+    if (!s_.speakers) return;
+    while (s_.speakers->queued_seconds() > speaker_queue_s) {
+      StopSignals::throw_if_requested();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pcm_.clear();
+    for (uint8_t b : bytes) pcm_.push_back(pcm_of_u8(b));
+    s_.speakers->queue(pcm_);
+  }
+
+  // Space pauses, q or Esc quits, Left and Right go back and forward one position.
+  void take_keys(SongWatch& watch) {
+    for (const Key& k : s_.terminal->read_keys()) {
+      if (k.ascii == ' ') {
+        paused_ = !paused_;
+        s_.speakers->pause(paused_);
+      } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == 0x1B) {
+        s_.quit = true;
+      } else if (k == extended_key::left || k == extended_key::right) {
+        const int target = std::max(0, song_played_pos + (k == extended_key::left ? -1 : 1));
+        jump_to_position(target, watch, done_);
+        if (const auto start = song_.watch.position_start(target)) song_clock_ = *start;
+        s_.speakers->clear();
+      }
+    }
+  }
+
+  std::string status_text() const {
+    const uint64_t total = std::min(song_.length.value_or(limit_), limit_);
+    char text[160];
+    const std::string at = minutes_and_seconds(double(song_clock_) / o_.rate_hz);
+    const std::string of = minutes_and_seconds(double(total) / o_.rate_hz);
+    if (s_.speakers) {
+      const unsigned tempo =
+          tick_samples ? (125u * tick_samples_base + tick_samples / 2) / tick_samples : 0;
+      std::snprintf(text, sizeof text, "%s / %s  pos %d/%d  row %2u  speed %u  tempo %u%s",
+                    at.c_str(), of.c_str(), int(song_played_pos), song_.positions,
+                    unsigned(song_played_row), unsigned(song_speed), tempo,
+                    paused_ ? "  (paused)" : "");
+    } else {
+      const std::string what = s_.wav ? "writing " + o_.wav_path : std::string("mixing");
+      std::snprintf(text, sizeof text, "%s %s: %s / %s  %3d%%", what.c_str(), file_.c_str(),
+                    at.c_str(), of.c_str(), total ? int(done_ * 100 / total) : 100);
+    }
+    return text;
+  }
+
+  const ModOptions& o_;
+  Session& s_;
+  const SongFacts& song_;
+  const std::string& file_;
+  const uint64_t limit_;
+  uint64_t done_ = 0, song_clock_ = 0;
+  bool paused_ = false;
+  std::vector<int16_t> pcm_;
+};
+
+std::string refusal_line(const std::string& file, const std::string& reason,
+                         const ModuleFacts& facts) {
+  std::string line = file + ": " + reason;
+  if (facts.tagged_layout) return line;
+  return line + "; " +
+         (facts.format_hint.empty()
+              ? "it has no M.K. or FLT4 tag at offset 1080, so it was read as a "
+                "15-instrument module"
+              : facts.format_hint);
+}
+
+int play_file(const std::string& file, const ModOptions& o, Session& s) {
+  const ModuleHead head = read_module_head(file);
+  const ModuleFacts facts = module_facts(head);
   try {
-    if (!load_module(path.filename().string().c_str(), o.rate_hz)) return 1;
-  } catch (const pc::ProgramExit& e) {
+    const auto song = run_song(file, o.rate_hz, longest_measured_s * o.rate_hz);
+    if (!o.quiet) print_header(file, facts, *song, o);
+    SongWatch watch(o.timeline);
+    LoadedModule module(file, o.rate_hz, watch);
+    Player(o, s, *song, file).play(module, watch);
+  } catch (const ModuleRefused& e) {
+    std::cerr << "tumka: " << refusal_line(file, e.reason, facts) << "\n";
     return e.status;
   }
-  SongWatch watch(o.timeline);
-  prepare_playback([&watch] { watch.tick(); });
+  return exit_status::ok;
+}
 
-  std::unique_ptr<WavWriter> wav;
-  if (!o.wav_path.empty()) wav = std::make_unique<WavWriter>(o.wav_path, o.rate_hz, 8);
-  std::unique_ptr<Speakers> speakers;
-  if (o.wav_path.empty() && !o.timeline && !o.no_audio)
-    speakers = std::make_unique<Speakers>(o.rate_hz);
-
-  mix_samples = uint16_t(o.rate_hz / 70);
-  const pc::FarPtr block = pc::farmalloc(mix_samples);
-  const uint64_t limit = uint64_t(o.seconds * o.rate_hz);
-  std::vector<uint8_t> bytes;
-  for (uint64_t done = 0; done < limit;) {
-    mix_out = block;
-    mix_block();
-    const uint64_t end = std::min({done + mix_samples, limit, watch.end_sample().value_or(limit)});
-    bytes.resize(size_t(end - done));
-    machine.memory.read(block.linear(), bytes.data(), bytes.size());
-    if (wav) wav->write_u8(bytes.data(), bytes.size());
-    if (speakers) speakers->play(bytes);
-    done = end;
-    if (watch.end_sample() && done >= *watch.end_sample()) break;
+int play_modules(const ModOptions& o) {
+  if (o.files.size() > 1 && (!o.wav_path.empty() || o.timeline))
+    throw UsageError("--wav and --timeline take one module");
+  StopSignals stop_signals;
+  Session s;
+  const bool writing = !o.wav_path.empty() || o.timeline;
+  if (!o.wav_path.empty()) s.wav = std::make_unique<WavWriter>(o.wav_path, o.rate_hz, 8);
+  if (!writing && !o.no_audio) {
+    try {
+      s.speakers = std::make_unique<AudioDevice>(o.rate_hz, false);
+    } catch (const std::runtime_error& e) {
+      std::cerr << "tumka: " << e.what() << " (--wav or --no-audio need none)\n";
+      return exit_status::sound_not_started;
+    }
+    s.terminal = std::make_unique<RawTerminal>();
+    if (!s.terminal->active()) s.terminal.reset();
   }
-  if (wav) wav->finish();
-  std::fflush(stdout);
-  return 0;
+  s.show_status = !o.quiet && isatty(STDERR_FILENO);
+  int status = exit_status::ok;
+  try {
+    for (const std::string& file : o.files) {
+      int file_status = exit_status::ok;
+      try {
+        file_status = play_file(file, o, s);
+      } catch (const UsageError& e) {
+        std::cerr << "tumka: " << e.what() << "\n";
+        file_status = exit_status::usage;
+      }
+      if (status == exit_status::ok) status = file_status;
+      if (s.quit) break;
+    }
+    if (s.speakers && !s.quit) s.speakers->drain();
+  } catch (const Stopped& e) {
+    status = e.status;  // what was written so far is kept
+  }
+  if (s.wav) s.wav->finish();
+  // The timeline is the command's product: a lost line is a failed output like a lost sample.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    throw OutputError("standard output", std::strerror(errno));
+  return status;
 }
 
 }  // namespace
 
-void add_mod_command(CLI::App& app) {
+Subcommand add_mod_command(CLI::App& app) {
   auto options = std::make_shared<ModOptions>();
-  CLI::App* mod = app.add_subcommand("mod", "Play a module with the show's loader and mixer");
-  mod->add_option("file", options->file, "The module file")->required();
-  mod->add_option("--rate", options->rate_hz, "Output rate in Hz")->capture_default_str();
+  CLI::App* mod = app.add_subcommand("mod", "Play modules with the show's loader and mixer");
+  mod->add_option("FILE", options->files, "Module files, played one after another")->required();
+  add_whole_option(*mod, "--rate", options->rate_hz, lowest_rate, highest_rate,
+                   "Output rate in Hz, default 21000");
   mod->add_option("--wav", options->wav_path,
                   "Write the output as 8-bit mono WAV instead of playing it");
   mod->add_flag("--timeline", options->timeline,
                 "Print a tab-separated line per row: sample, pos, row (no playback)");
-  mod->add_option("--seconds", options->seconds, "Stop after this much music")
-      ->check(CLI::PositiveNumber)
-      ->capture_default_str();
+  mod->add_option_function<std::string>(
+         "--seconds",
+         [options](const std::string& text) {
+           options->seconds = parse_positive_decimal(text, longest_seconds, "--seconds");
+         },
+         "Stop after this much music, default 600 (at most 86400)")
+      ->type_name("S");
   mod->add_flag("--no-audio", options->no_audio, "Mix without playing");
-  mod->callback([options] {
-    int status = exit_status::usage;
-    try {
-      status = play_module(*options);
-    } catch (const pc::CpuError& e) {
-      std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
-      status = exit_status::machine_fault;
-    } catch (const std::exception& e) {
-      std::cerr << "tumka: " << e.what() << "\n";
-    }
-    // Ends the parse, and with it the run, with this status.
-    throw CLI::RuntimeError(status);
-  });
+  mod->add_flag("-q,--quiet", options->quiet, "Print nothing but errors");
+  mod->footer(
+      "While playing in a terminal: space pauses, q or Esc quits, Left and Right go back and "
+      "forward one position.");
+  return {mod, [options] { return play_modules(*options); }};
 }
 
 }  // namespace host

@@ -7,6 +7,9 @@
 #include "gfx/font.h"
 #include "gfx/lbm.h"
 #include "host/cpu_option.h"
+#include "host/command_sink.h"
+#include "host/exit_status.h"
+#include "host/options.h"
 #include "host/png_writer.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -17,12 +20,13 @@ namespace host {
 namespace {
 
 // A machine in mode 13h reading from the file's folder; the loaders get the bare name.
-std::unique_ptr<pc::Machine> machine_for(const std::filesystem::path& file) {
+std::unique_ptr<pc::Machine> machine_for(const std::filesystem::path& file, CommandSink& sink) {
   pc::MachineConfig config;
   config.data_dir = file.has_parent_path() ? file.parent_path() : ".";
   config.engine = chosen_engine();
   auto machine = std::make_unique<pc::Machine>(config);
   note_engine(*machine);
+  machine->set_host(&sink);
   pc::int86(0x10, pc::Regs{.ax = 0x0013});
   return machine;
 }
@@ -36,16 +40,13 @@ void put_colour(std::vector<uint8_t>& rgb, size_t pixel, const std::array<uint8_
   for (int c = 0; c < 3; ++c) rgb[pixel * 3 + size_t(c)] = widen(dac[size_t(c)]);
 }
 
-// Runs a command and ends the parse with its status; a failure to write the PNG is status 2.
-[[noreturn]] void finish(int (*command)(const std::string&, const std::string&),
-                         const std::string& file, const std::string& png) {
-  int status = 2;
-  try {
-    status = command(file, png);
-  } catch (const std::exception& e) {
-    std::cerr << "tumka: " << e.what() << "\n";
-  }
-  throw CLI::RuntimeError(status);
+// The loader's reason, as the one line a refused file gets.
+int refused(const std::string& file, const CommandSink& sink, const char* what) {
+  std::cerr << "tumka: " << file << ": "
+            << (sink.reason.empty() ? std::string("not ") + what + " the show can load"
+                                    : sink.reason)
+            << "\n";
+  return exit_status::module_refused;
 }
 
 constexpr int sheet_columns = 11, sheet_rows = 5, gap = 4;
@@ -54,11 +55,11 @@ constexpr uint8_t sheet_background[3] = {24, 24, 32};
 }  // namespace
 
 int show_picture_file(const std::string& file, const std::string& png) {
-  const auto machine = machine_for(file);
-  if (load_lbm(std::filesystem::path(file).filename().string().c_str()) != 0) {
-    std::cerr << "tumka: " << file << " is not a picture the show can load\n";
-    return 1;
-  }
+  check_input_file(file);
+  CommandSink sink;
+  const auto machine = machine_for(file, sink);
+  if (load_lbm(std::filesystem::path(file).filename().string().c_str()) != 0)
+    return refused(file, sink, "a picture");
   constexpr int w = 320, h = 200;
   std::vector<uint8_t> rgb(w * h * 3);
   for (uint16_t i = 0; i < w * h; ++i) {
@@ -70,12 +71,12 @@ int show_picture_file(const std::string& file, const std::string& png) {
 }
 
 int show_font_file(const std::string& file, const std::string& png) {
-  const auto machine = machine_for(file);
+  check_input_file(file);
+  CommandSink sink;
+  const auto machine = machine_for(file, sink);
   glyph_buffer = pc::farmalloc(font_buffer_size(32));
-  if (load_font(std::filesystem::path(file).filename().string().c_str(), glyph_buffer) != 0) {
-    std::cerr << "tumka: " << file << " is not a font the show can load\n";
-    return 1;
-  }
+  if (load_font(std::filesystem::path(file).filename().string().c_str(), glyph_buffer) != 0)
+    return refused(file, sink, "a font");
   const int s = glyph_buffer[0], cell = s + gap;
   const int w = sheet_columns * cell + gap, h = sheet_rows * cell + gap;
   std::vector<uint8_t> rgb(size_t(w * h * 3));
@@ -93,7 +94,7 @@ int show_font_file(const std::string& file, const std::string& png) {
   return 0;
 }
 
-void add_picture_commands(CLI::App& app) {
+std::vector<Subcommand> add_picture_commands(CLI::App& app) {
   struct Args {
     std::string file, png;
   };
@@ -101,11 +102,11 @@ void add_picture_commands(CLI::App& app) {
   CLI::App* picture = app.add_subcommand("picture", "Show a picture file with the show's loader");
   CLI::App* font = app.add_subcommand("font", "Show a font file's 55 glyphs as a sheet");
   for (CLI::App* sub : {picture, font}) {
-    sub->add_option("FILE", args->file, "The file to load")->required()->check(CLI::ExistingFile);
+    sub->add_option("FILE", args->file, "The file to load")->required();
     sub->add_option("--png", args->png, "The PNG to write")->required();
   }
-  picture->callback([args] { finish(show_picture_file, args->file, args->png); });
-  font->callback([args] { finish(show_font_file, args->file, args->png); });
+  return {{picture, [args] { return show_picture_file(args->file, args->png); }},
+          {font, [args] { return show_font_file(args->file, args->png); }}};
 }
 
 }  // namespace host

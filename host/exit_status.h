@@ -20,4 +20,26 @@ inline constexpr int quit_at_menu = 27;           // Esc at the menu or the ques
 inline constexpr int interrupted = 130;           // SIGINT (Ctrl-C): 128 + 2
 inline constexpr int terminated = 143;            // SIGTERM: 128 + 15
 
+// What --help says of each status.
+struct Meaning {
+  int status;
+  const char* text;
+};
+inline constexpr Meaning meanings[] = {
+    {ok, "a complete run, --max-frames reached, or the window closed"},
+    {sound_not_started, "the sound could not be started; tumka mod: the module was refused"},
+    {usage, "a bad option, or an input that cannot be used"},
+    {no_more_keys, "the show waits for a key that can never come"},
+    {frame_signal_lost, "no frame signal for 5 s of machine time"},
+    {song_never_reaches_cue, "the module never plays a position the show waits for"},
+    {data_file_refused, "a data file the show's loader refused or lacked while running"},
+    {output_failed, "an output file could not be written whole"},
+    {no_display, "no display to open a window on"},
+    {screenshot_not_reached, "the run ended before a --screenshot frame"},
+    {machine_fault, "the emulated CPU stopped on a fault"},
+    {quit_at_menu, "Esc at the menu or the question"},
+    {interrupted, "stopped by Ctrl-C (SIGINT)"},
+    {terminated, "stopped by SIGTERM"},
+};
+
 }  // namespace host::exit_status

@@ -1,7 +1,8 @@
 #include "host/keys.h"
 
 #include <cctype>
-#include <stdexcept>
+
+#include "host/options.h"
 
 namespace host {
 
@@ -24,14 +25,24 @@ constexpr ScanOf scan_codes[] = {
 constexpr char shifted_from[] = "!@#$%^&*()_+{}:\"~|<>?";
 constexpr char shifted_to[] = "1234567890-=[];'`\\,./";
 
-uint8_t scan_for(char c) {
+// The character on the key, as typed without shift.
+char unshifted(char c) {
   c = char(std::tolower(static_cast<unsigned char>(c)));
   for (int i = 0; shifted_from[i]; ++i)
-    if (shifted_from[i] == c) c = shifted_to[i];
+    if (shifted_from[i] == c) return shifted_to[i];
+  return c;
+}
+
+uint8_t scan_for(char c) {
+  c = unshifted(c);
   for (const ScanOf& s : scan_codes)
     if (s.c == c) return s.scan;
   return 0;
 }
+
+// Alt with the digit row, - and = gives codes 78h-83h instead of the keys' scan codes.
+constexpr char alt_row[] = "1234567890-=";
+constexpr uint8_t alt_row_first = 0x78;
 
 }  // namespace
 
@@ -50,11 +61,23 @@ Key key_for_char(char c) {
   }
 }
 
+std::optional<Key> alt_key_for_char(char c) {
+  if (c == ' ') return key_for_char(' ');  // Alt+Space types a space
+  const char key = unshifted(c);
+  for (int i = 0; alt_row[i]; ++i)
+    if (alt_row[i] == key) return Key{0, uint8_t(alt_row_first + i)};
+  const uint8_t scan = scan_for(key);
+  if (scan == 0) return std::nullopt;
+  return Key{0, scan};
+}
+
 std::vector<Key> parse_key_script(const std::string& text) {
   std::vector<Key> keys;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '\\' && i + 1 < text.size()) {
+    if (c == '\\') {
+      if (i + 1 == text.size())
+        throw UsageError("--keys: a lone backslash at the end (\\\\ is a backslash)");
       const char next = text[++i];
       if (next == 'e')
         c = 0x1B;
@@ -63,7 +86,8 @@ std::vector<Key> parse_key_script(const std::string& text) {
       else if (next == '\\')
         c = '\\';
       else
-        throw std::invalid_argument(std::string("unknown escape \\") + next + " in --keys");
+        throw UsageError(std::string("--keys: unknown escape \\") + next +
+                         " (\\e is Esc, \\r Enter, \\\\ a backslash)");
     }
     keys.push_back(key_for_char(c));
   }
@@ -78,17 +102,11 @@ std::optional<Key> parse_key_name(const std::string& name) {
   return std::nullopt;
 }
 
-std::optional<ScheduledKey> parse_key_at(const std::string& arg) {
-  const size_t colon = arg.find(':');
-  if (colon == std::string::npos || colon == 0) return std::nullopt;
-  uint64_t frame = 0;
-  for (size_t i = 0; i < colon; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(arg[i]))) return std::nullopt;
-    frame = frame * 10 + uint64_t(arg[i] - '0');
-  }
-  const auto key = parse_key_name(arg.substr(colon + 1));
-  if (!key) return std::nullopt;
-  return ScheduledKey{frame, *key};
+ScheduledKey parse_key_at(const std::string& arg) {
+  const FramePair pair = parse_frame_pair(arg, "--key-at", "FRAME:KEY");
+  const auto key = parse_key_name(pair.value);
+  if (!key) throw UsageError("--key-at: '" + arg + "': KEY is one character, esc, space or enter");
+  return ScheduledKey{pair.frame, *key};
 }
 
 }  // namespace host

@@ -7,37 +7,66 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "host/cp437.h"
 #include "host/cpu_option.h"
+#include "host/data_folder.h"
+#include "host/display_loss.h"
 #include "host/exit_status.h"
+#include "host/output_file.h"
+#include "host/png_writer.h"
+#include "host/stop_signals.h"
+#include "music/sequencer.h"
 #include "pc/clib.h"
+#include "pc/cpu/cpu.h"
 #include "show/show_main.h"
 
 namespace host {
 
 namespace {
+// The running show's front-end, for the display-loss path that ends the process.
+ShowHost* running_host = nullptr;
+
 // Behind real time by more than this, the pacing stops trying to catch up and starts afresh.
 constexpr auto resync_after = std::chrono::milliseconds(250);
 // With sound, the machine runs while less than this is queued on the audio device.
 constexpr double audio_queue_target_s = 0.06;
 }  // namespace
 
-ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options)
+ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder)
     : machine_(machine),
       options_(options),
+      recorder_(recorder),
       script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
-  if (!options_.frames_dir.empty()) std::filesystem::create_directories(options_.frames_dir);
+  if (!options_.frames_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.frames_dir, ec);
+    if (ec) throw OutputError(options_.frames_dir, ec.message());
+  }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
     window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
   }
+  running_host = this;
+  set_display_loss_cleanup([] {
+    if (running_host) running_host->finish_outputs();
+  });
   if (!options_.headless || !options_.wav_path.empty())
     audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
+  awaited_song_cue = {};
+  // Read without charging machine time: this runs inside the sound interrupt.
+  row_step_observer = [this] {
+    const pc::Memory& memory = machine_.memory;
+    cue_watch_.row_stepped({int16_t(memory.read16(song_pos.address())),
+                            memory.read16(song_row.address()),
+                            memory.read16(song_pattern.address())});
+  };
 }
 
 void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
   if (audio_) audio_->dac_sample(at, value);
+  if (recorder_) recorder_->dac_sample(at, value);
 }
 
 void ShowHost::console_write(std::string_view cp437) {
@@ -52,28 +81,36 @@ void ShowHost::console_write(std::string_view cp437) {
   std::fflush(stdout);
 }
 
+ShowHost::~ShowHost() {
+  if (running_host == this) running_host = nullptr;
+  row_step_observer = nullptr;
+}
+
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
-  return (graphics_seen_ && (trace_ || !options_.frames_dir.empty() || window_)) ||
+  return trace_ || !options_.frames_dir.empty() || window_ || recorder_ ||
          options_.screenshots.count(info.number);
 }
 
 void ShowHost::write_outputs(const pc::FrameInfo& info) {
   // Read without charging machine time: this runs inside the VGA's retrace event.
   const int16_t pos = int16_t(machine_.memory.read16(song_pos.address()));
-  if (trace_ && graphics_seen_) trace_->write(info, pos, frame_hash(image_));
+  if (trace_) trace_->write(info, pos, frame_hash(image_));
   if (const auto shot = options_.screenshots.find(info.number); shot != options_.screenshots.end())
     write_frame_png(shot->second, image_);
-  if (!options_.frames_dir.empty() && graphics_seen_) {
+  if (!options_.frames_dir.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06llu.png",
                   static_cast<unsigned long long>(info.number));
-    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_);
+    write_frame_png((std::filesystem::path(options_.frames_dir) / name).string(), image_,
+                    PngEffort::quick);
   }
+  if (recorder_)
+    recorder_->frame(info, image_, {pos, uint16_t(machine_.memory.read16(song_row.address()))});
 }
 
 void ShowHost::frame(const pc::FrameInfo& info) {
+  StopSignals::throw_if_requested();
   frames_seen_ = info.number + 1;
-  graphics_seen_ = graphics_seen_ || info.mode != pc::DisplayMode::text;
   for (const ScheduledKey& k : options_.keys_at)
     if (k.frame == info.number) type(k.key);
   if (wants_image(info)) {
@@ -81,13 +118,59 @@ void ShowHost::frame(const pc::FrameInfo& info) {
     write_outputs(info);
   }
   if (audio_) audio_->flush(info.at);
+  watch_song_cues();
   if (window_) {
-    if (graphics_seen_) window_->present(image_);
-    for (const Key& k : window_->poll_keys()) type(k);
+    window_->present(image_);
+    handle_window_input(window_->poll());
     type_terminal_keys();
     pace(info.at);
   }
   if (options_.max_frames && frames_seen_ >= options_.max_frames) throw FrameLimitReached{};
+}
+
+void ShowHost::handle_window_input(const WindowInput& input) {
+  for (const Key& k : input.keys) type(k);
+  if (input.screenshot) save_window_picture();
+  if (input.pause) pause_until_resumed();
+}
+
+// F12: the picture as the window shows it, in the first free tumka-NNNN.png of the current
+// folder. A picture that cannot be written is reported and the show goes on.
+void ShowHost::save_window_picture() {
+  std::string name;
+  for (int n = 1; n <= 9999 && name.empty(); ++n) {
+    char candidate[32];
+    std::snprintf(candidate, sizeof candidate, "tumka-%04d.png", n);
+    if (!std::filesystem::exists(candidate)) name = candidate;
+  }
+  if (name.empty()) {
+    std::cerr << "tumka: no screenshot: tumka-0001.png to tumka-9999.png all exist\n";
+    return;
+  }
+  try {
+    const RgbImage picture = window_->picture();
+    write_png_rgb(name, picture.width, picture.height, picture.rgb);
+    std::cerr << "tumka: screenshot " << name << "\n";
+  } catch (const std::exception& e) {
+    std::cerr << "tumka: no screenshot: " << e.what() << "\n";
+  }
+}
+
+// The machine and its sound stand still; the window still redraws, takes screenshots and
+// closes. Keys for the show typed meanwhile are dropped.
+void ShowHost::pause_until_resumed() {
+  window_->set_paused(true);
+  if (audio_) audio_->pause(true);
+  for (;;) {
+    StopSignals::throw_if_requested();
+    const WindowInput input = window_->poll();
+    if (input.screenshot) save_window_picture();
+    if (input.pause) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (audio_) audio_->pause(false);
+  window_->set_paused(false);
+  pace_origin_at_ = -1;  // real time starts afresh from here
 }
 
 // The audio device plays in real time: keeping its queue near the target keeps the machine in
@@ -114,6 +197,26 @@ void ShowHost::pace(pc::Nanos at) {
   }
 }
 
+// A show waiting for a position its song never plays is said once per cue. In a window the user
+// can still quit; headless the run ends, unless a key to come could cut the scene short. It ends
+// at the second frame running, so the last test of a scene a key has just ended is not taken
+// for a wait.
+void ShowHost::watch_song_cues() {
+  std::string warning;
+  const bool in_vain = cue_watch_.waits_in_vain(awaited_song_cue, warning);
+  if (!warning.empty()) std::cerr << "tumka: " << warning << "\n";
+  frames_waiting_in_vain_ = in_vain && !keys_to_come() ? frames_waiting_in_vain_ + 1 : 0;
+  if (options_.headless && frames_waiting_in_vain_ >= 2) throw SongNeverReachesCue{};
+}
+
+// Keys the show has not read yet: typed and waiting, scripted, or scheduled for a later frame.
+bool ShowHost::keys_to_come() const {
+  if (!script_.empty() || machine_.bios.key_waiting()) return true;
+  for (const ScheduledKey& k : options_.keys_at)
+    if (k.frame >= frames_seen_) return true;
+  return false;
+}
+
 bool ShowHost::type_scripted_key() {
   if (script_.empty()) return false;
   if (!machine_.bios.push_key(script_.front().ascii, script_.front().scan)) return false;
@@ -122,28 +225,8 @@ bool ShowHost::type_scripted_key() {
 }
 
 void ShowHost::type_terminal_keys() {
-  if (!terminal_ || !terminal_->active()) return;
-  while (const auto byte = terminal_->read_byte(0)) {
-    if (*byte == 0x1B) {
-      // A lone Esc, or the start of a cursor key's sequence.
-      const auto next = terminal_->read_byte(0);
-      if (next && *next == '[') {
-        const auto final_byte = terminal_->read_byte(0);
-        const uint8_t scan = !final_byte          ? 0
-                             : *final_byte == 'A' ? 0x48
-                             : *final_byte == 'B' ? 0x50
-                             : *final_byte == 'C' ? 0x4D
-                             : *final_byte == 'D' ? 0x4B
-                                                  : 0;
-        if (scan) type(Key{0, scan});
-        continue;
-      }
-      type(key_for_char(0x1B));
-      if (next) type(key_for_char(char(*next)));
-      continue;
-    }
-    type(key_for_char(*byte == 0x7F ? '\b' : char(*byte)));
-  }
+  if (!terminal_) return;
+  for (const Key& k : terminal_->read_keys()) type(k);
 }
 
 void ShowHost::key_polled() {
@@ -151,26 +234,56 @@ void ShowHost::key_polled() {
 }
 
 bool ShowHost::need_key() {
+  StopSignals::throw_if_requested();
   if (type_scripted_key()) return true;
-  const bool user_can_type = (terminal_ && terminal_->active()) || (window_ && window_->is_open());
-  bool key_scheduled = false;
-  for (const ScheduledKey& k : options_.keys_at) key_scheduled |= k.frame >= frames_seen_;
-  if (!user_can_type && !key_scheduled) return false;
+  const bool user_can_type = (terminal_ && terminal_->active()) || window_;
+  if (!user_can_type && !keys_to_come()) return false;
   // Let machine time pass (paced in a window) until the user or the schedule types a key.
   type_terminal_keys();
   if (!machine_.bios.key_waiting()) machine_.idle();
   return true;
 }
 
-int run_show(const RunOptions& options) {
-  pc::MachineConfig config;
-  config.data_dir = options.data_dir;
-  config.engine = chosen_engine();
-  pc::Machine machine(config);
-  note_engine(machine);
-  ShowHost host(machine, options);
-  machine.set_host(&host);
-  show::load_program();
+void ShowHost::file_refused(std::string_view path, std::string_view reason) {
+  if (!refused_files_.insert(std::string(path)).second) return;
+  std::cerr << "tumka: " << path << ": " << reason << "\n";
+}
+
+int ShowHost::outcome(int status) const {
+  bool unreached = false;
+  for (const auto& [frame, path] : options_.screenshots) {
+    if (frame < frames_seen_) continue;
+    std::cerr << "tumka: --screenshot " << frame << ":" << path << " not written: the run ended "
+              << (frames_seen_ ? "after frame " + std::to_string(frames_seen_ - 1)
+                               : std::string("before its first frame"))
+              << "\n";
+    unreached = true;
+  }
+  if (status != exit_status::ok) return status;
+  if (!refused_files_.empty()) return exit_status::data_file_refused;
+  if (unreached) return exit_status::screenshot_not_reached;
+  return exit_status::ok;
+}
+
+bool ShowHost::finish_outputs() {
+  bool whole = true;
+  const auto finish = [&whole](auto& output) {
+    try {
+      if (output) output->finish();
+    } catch (const OutputError& e) {
+      std::cerr << "tumka: " << e.what() << "\n";
+      whole = false;
+    }
+  };
+  finish(trace_);
+  finish(audio_);
+  return whole;
+}
+
+namespace {
+
+// The show from its start to wherever it ends, as the process exit status.
+int run_program() {
   try {
     return show::main();
   } catch (const pc::ProgramExit& e) {
@@ -179,12 +292,53 @@ int run_show(const RunOptions& options) {
     return exit_status::ok;
   } catch (const WindowClosed&) {
     return exit_status::ok;
+  } catch (const Stopped& e) {
+    return e.status;
   } catch (const pc::NoMoreInput& e) {
     std::cerr << "tumka: " << e.what() << " (give keys with --keys or --key-at)\n";
     return exit_status::no_more_keys;
+  } catch (const SongNeverReachesCue&) {
+    return exit_status::song_never_reaches_cue;
   } catch (const FrameSignalLost&) {
     std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
+  } catch (const pc::CpuError& e) {
+    std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
+    return exit_status::machine_fault;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
+  }
+}
+
+}  // namespace
+
+// However the show ends, the outputs still open are finished with what the run made.
+int run_show(const RunOptions& options, RunRecorder* recorder) {
+  const std::filesystem::path data =
+      options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
+  if (const auto missing = missing_data_file(data)) {
+    std::cerr << "tumka: " << *missing << " (see --data)\n";
+    return exit_status::usage;
+  }
+  StopSignals stop_signals;
+  pc::MachineConfig config;
+  config.data_dir = data;
+  config.engine = chosen_engine();
+  pc::Machine machine(config);
+  note_engine(machine);
+  try {
+    ShowHost host(machine, options, recorder);
+    machine.set_host(&host);
+    show::load_program();
+    const int status = host.outcome(run_program());
+    return host.finish_outputs() ? status : exit_status::output_failed;
+  } catch (const NoDisplay& e) {
+    std::cerr << "tumka: " << e.what() << "; --headless runs without one\n";
+    return exit_status::no_display;
+  } catch (const OutputError& e) {
+    std::cerr << "tumka: " << e.what() << "\n";
+    return exit_status::output_failed;
   }
 }
 

@@ -19,6 +19,15 @@ constexpr uint16_t header_block_bytes = 931;
 constexpr uint16_t step_table_bytes = 2048;
 constexpr uint16_t silence_bytes = 16;
 constexpr uint16_t realign_bytes = 16;  // room to move a block's start to a paragraph boundary
+// The process's status when the module is missing or the rate invalid: a failure, not success.
+constexpr int missing_module_status = 6;
+constexpr int invalid_rate_status = 1;
+
+// The loader's console message, and the same failure told to the front-end about the file.
+void refuse(const char* name, const char* message, const char* reason) {
+  pc::cputs(message);
+  pc::file_refused(name, reason);
+}
 
 uint16_t be_word(pc::FarPtr p) {
   return uint16_t(pc::peekb(p) << 8 | pc::peekb(p + 1));
@@ -56,7 +65,7 @@ void read_headers(pc::FarPtr headers) {
 
 // Patterns past the 64 slots are read into a scratch block and dropped, so that the samples
 // after them are still found where they lie.
-bool read_patterns(int handle, int patterns_in_file) {
+bool read_patterns(const char* name, int handle, int patterns_in_file) {
   pc::FarPtr scratch;
   for (int p = 0; p < patterns_in_file; ++p) {
     pc::FarPtr block;
@@ -67,7 +76,7 @@ bool read_patterns(int handle, int patterns_in_file) {
       block = scratch;
     }
     if (block.is_null()) {
-      pc::cputs("Out of memory while loading patterns!\n");
+      refuse(name, "Out of memory while loading patterns!\n", "no memory left for its patterns");
       return false;
     }
     pc::read(handle, block, pattern_bytes);
@@ -76,12 +85,12 @@ bool read_patterns(int handle, int patterns_in_file) {
   return true;
 }
 
-bool read_samples(int handle) {
+bool read_samples(const char* name, int handle) {
   for (uint16_t i = 0; i < instrument_count; ++i) {
     // The sum is taken in 32 bits: a sample near 64 KiB must not get a block of a few bytes.
     const pc::FarPtr block = pc::farmalloc(uint32_t(ins_length[i]) + realign_bytes);
     if (block.is_null()) {
-      pc::cputs("Out of memory while loading samples!\n");
+      refuse(name, "Out of memory while loading samples!\n", "no memory left for its samples");
       return false;
     }
     if (ins_length[i] == 0) continue;
@@ -103,12 +112,12 @@ void apply_loop_rule() {
   }
 }
 
-bool allocate_playback_tables() {
+bool allocate_playback_tables(const char* name) {
   step_int_table = pc::farmalloc(step_table_bytes);
   step_frac_table = pc::farmalloc(step_table_bytes);
   const pc::FarPtr silence = pc::farmalloc(silence_bytes + realign_bytes);
   if (step_int_table.is_null() || step_frac_table.is_null() || silence.is_null()) {
-    pc::cputs("Not enough memory!\n");
+    refuse(name, "Not enough memory!\n", "no memory left for the step tables");
     return false;
   }
   silence_seg = aligned_seg(silence);
@@ -175,18 +184,18 @@ void music_initial_data() {
 
 bool load_module(const char* name, uint16_t rate) {
   const int handle = pc::open_read(name);
-  if (handle < 0) pc::exit(0);
+  if (handle < 0) pc::exit(missing_module_status);
   mix_rate = rate;
   if (rate < 4096 || rate >= 22528) {
     pc::cputs("Invalid rate!\n");
-    pc::exit(0);
+    pc::exit(invalid_rate_status);
   }
   tick_samples = uint16_t(rate / 50);
 
   // The header block also takes the layout tag, before the headers are read into it.
   const pc::FarPtr headers = pc::farmalloc(header_block_bytes);
   if (headers.is_null()) {
-    pc::cputs("Not enough memory!\n");
+    refuse(name, "Not enough memory!\n", "no memory left for its headers");
     return false;
   }
   pc::far_memset(headers, 0, 5);
@@ -211,28 +220,27 @@ bool load_module(const char* name, uint16_t rate) {
   if (instrument_count == 31) pc::read(handle, headers, 4);
   pattern_count = uint8_t(highest + 1);
 
-  if (!read_patterns(handle, highest + 1) || !read_samples(handle)) return false;
+  if (!read_patterns(name, handle, highest + 1) || !read_samples(name, handle)) return false;
   pc::close(handle);
   apply_loop_rule();
-  if (!allocate_playback_tables()) return false;
+  if (!allocate_playback_tables(name)) return false;
   for (int p = 0; p < std::min<int>(highest + 1, pattern_slots); ++p) convert_pattern(patterns[p]);
   if (song_length == 0) {
-    pc::cputs("Heh! A bit odd MOD!\n");
+    refuse(name, "Heh! A bit odd MOD!\n", "its song is empty (song length 0)");
     return false;
   }
   reset_song_state();
   return true;
 }
 
-void prepare_playback(pc::Cpu::Native tick) {
+void prepare_playback(std::function<void()> tick) {
   find_step_sites();
   for (int v = 0; v < 4; ++v) {
     voice_ptr[v] = pc::FarPtr{0, silence_seg};
     voice_frac[v] = 0;
     set_voice_step(v, 0, 0);
   }
-  sequencer_entry =
-      pc::Machine::current().cpu.add_native(std::move(tick), pc::Cpu::StubReturn::far_return);
+  sequencer_entry = pc::native_entry(std::move(tick), pc::EntryReturn::far_return);
 }
 
 void start_music(const char* name, uint16_t rate) {

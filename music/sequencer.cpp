@@ -34,10 +34,12 @@ uint8_t voice_tremolo_speed[voice_count];
 uint8_t voice_tremolo_depth[voice_count];
 uint16_t voice_tremolo_pos[voice_count];
 uint32_t song_end_count;
+int16_t song_played_pos;
+uint16_t song_played_row;
+std::function<void()> row_step_observer;
 
 namespace {
 
-constexpr uint16_t no_instrument = 255;
 constexpr int lowest_slide_period = 113, highest_slide_period = 856;
 constexpr int porta_floor = 108;
 
@@ -91,8 +93,9 @@ void advance_row() {
   if (song_row <= 63) return;
   song_row -= 64;
   ++song_pos;
-  // Past the song's length, or past the order list, the song ends.
-  if (song_pos >= std::min<int>(song_length, order_slots)) end_of_song();
+  // The song ends where it reaches its length. A jump past the length plays the order list on
+  // from there, unused slots too, and ends the song past the last slot.
+  if (song_pos == song_length || song_pos >= order_slots) end_of_song();
   song_pattern = order_list[song_pos];
 }
 
@@ -256,6 +259,8 @@ void play_cell(int v, PatternCell cell) {
 
 void row_step() {
   advance_row();
+  song_played_pos = song_pos;
+  song_played_row = song_row;
   PatternCell cells[voice_count];
   for (int v = 0; v < voice_count; ++v) cells[v] = cell_of(v);
   for (int v = 0; v < voice_count; ++v) {
@@ -265,6 +270,7 @@ void row_step() {
     voice_porta_on[v] = 0;
   }
   for (int v = 0; v < voice_count; ++v) play_cell(v, cells[v]);
+  if (row_step_observer) row_step_observer();
 }
 
 // Returns false when the volume fell below 0, which ends the voice's effects for this tick.
@@ -338,6 +344,8 @@ void sequencer_initial_data() {
     voice_tremolo_pos[v] = 0;
   }
   song_end_count = 0;
+  song_played_pos = -1;
+  song_played_row = 0;
 }
 
 void push_period(int v, int p) {

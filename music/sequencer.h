@@ -2,6 +2,7 @@
 // The tick sequencer: plays rows and effects, writes the voices' pitch into the mixer's code and
 // advances song_pos. The mixer calls sequencer_tick every tick_samples output samples.
 #include <cstdint>
+#include <functional>
 
 constexpr int voice_count = 4;
 
@@ -28,6 +29,15 @@ extern uint16_t voice_tremolo_pos[voice_count];
 
 // How many times the song has run past its end and started again from position 0.
 extern uint32_t song_end_count;
+// The position and row whose cells the last row step read (song_pos and song_row may hold a
+// jump's or a break's target by the time the step returns).
+extern int16_t song_played_pos;
+extern uint16_t song_played_row;
+
+// Called at the end of every row step, once the row's effects have set where the song goes
+// next (song_pos, song_row, song_pattern), for a front-end that follows the song's course. The
+// show never sets it. It runs inside the sound interrupt and must not touch the machine.
+extern std::function<void()> row_step_observer;
 
 // Zeroes the effect state, as the program starts.
 void sequencer_initial_data();

@@ -17,6 +17,7 @@ void Bios::set_vector(uint8_t vector, FarPtr handler) {
 }
 
 void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
+  vga_ = &vga;
   const FarPtr plain_iret = cpu.add_native([] {}, Cpu::StubReturn::interrupt_return);
   for (int v = 0; v < 256; ++v) set_vector(uint8_t(v), plain_iret);
   // Hardware interrupts nobody hooked: acknowledge them at the controllers and return.
@@ -32,11 +33,10 @@ void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
   for (int v = 0x70; v <= 0x77; ++v) set_vector(uint8_t(v), slave_irq);
 
   const FarPtr video = cpu.add_native(
-      [this, &cpu, &vga] {
-        if ((cpu.regs.ax >> 8) != 0x00) return;
-        const uint8_t mode = uint8_t(cpu.regs.ax);
-        vga.bios_set_mode(mode);
-        if (mode == 0x03 || mode == 0x13) mem_.write8(0x449, mode);  // current video mode
+      [this, &cpu] {
+        const uint8_t function = uint8_t(cpu.regs.ax >> 8), al = uint8_t(cpu.regs.ax);
+        if (function == 0x00) set_video_mode(al);
+        if (function == 0x0E) teletype(al, uint8_t(cpu.regs.bx));
       },
       Cpu::StubReturn::interrupt_return);
   set_vector(0x10, video);
@@ -45,7 +45,8 @@ void Bios::install(Cpu& cpu, Vga& vga, PortBus& ports) {
   mem_.write16(kbd_tail, uint16_t(kbd_ring_first - 0x400));
   mem_.write16(0x480, uint16_t(kbd_ring_first - 0x400));
   mem_.write16(0x482, uint16_t(kbd_ring_end - 0x400));
-  mem_.write8(0x449, 0x03);  // current video mode
+  mem_.write8(video_mode, 0x03);
+  mem_.write16(video_columns, 80);
   mem_.write16(tick_count, 0);
   mem_.write16(tick_count + 2, 0);
 }

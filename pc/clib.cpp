@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace pc {
 
 namespace {
@@ -17,6 +19,8 @@ Nanos access_cost(uint32_t linear) {
 
 // A DOS call's own overhead, beyond the accesses it makes.
 constexpr Nanos dos_call_cost = 20'000;
+// The colour DOS asks the teletype for in graphics modes: light grey.
+constexpr uint8_t console_colour = 7;
 
 }  // namespace
 
@@ -129,6 +133,29 @@ Regs int86(uint8_t vector, Regs in) {
   return out;
 }
 
+void geninterrupt(uint8_t vector) {
+  m().cpu.interrupt(vector);
+}
+
+Regs& cpu_registers() {
+  return m().cpu.regs;
+}
+
+void call_far(FarPtr target) {
+  m().cpu.call_far(target);
+}
+
+FarPtr native_entry(std::function<void()> fn, EntryReturn how) {
+  return m().cpu.add_native(std::move(fn), how == EntryReturn::far_return
+                                               ? Cpu::StubReturn::far_return
+                                               : Cpu::StubReturn::interrupt_return);
+}
+
+void load_image(FarPtr at, const uint8_t* bytes, size_t size) {
+  Memory& memory = m().memory;
+  for (size_t i = 0; i < size; ++i) memory.write8(at + uint16_t(i), bytes[i]);
+}
+
 int getch() {
   Machine& mc = m();
   mc.charge(dos_call_cost);
@@ -159,14 +186,30 @@ int kbhit() {
   return mc.bios.key_waiting() ? 1 : 0;
 }
 
+// The text goes where DOS sends it, through the BIOS teletype onto the screen, each line feed
+// as CR LF the way the C library's text-mode output writes it; the front-end gets the bytes as
+// they are. The teletype runs in the same DOS call's time.
 void cputs(const std::string& cp437) {
-  m().charge(dos_call_cost);
-  m().host().console_write(cp437);
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  for (const char c : cp437) {
+    if (c == '\n') mc.bios.teletype('\r', console_colour);
+    mc.bios.teletype(uint8_t(c), console_colour);
+  }
+  mc.host().console_write(cp437);
 }
 
 int open_read(const char* name) {
-  m().charge(dos_call_cost);
-  return m().dos.open_read(name);
+  Machine& mc = m();
+  mc.charge(dos_call_cost);
+  const int handle = mc.dos.open_read(name);
+  if (handle < 0) file_refused(name, mc.dos.open_error());
+  return handle;
+}
+
+void file_refused(const char* name, const std::string& reason) {
+  Machine& mc = m();
+  mc.host().file_refused(mc.dos.host_path(name).string(), reason);
 }
 
 int read(int handle, FarPtr dst, uint16_t count) {
@@ -191,6 +234,10 @@ int32_t filelength(int handle) {
 void close(int handle) {
   m().charge(dos_call_cost);
   m().dos.close(handle);
+}
+
+Nanos machine_time() {
+  return m().clock.now();
 }
 
 void delay(uint16_t ms) {

@@ -2,12 +2,16 @@
 // The DOS C library and port access as the show's code calls them, acting on the current
 // machine. Every access charges its virtual time, so busy loops and copies take as long as they
 // would on the machine, and an interrupt can arrive wherever the program touches the machine.
+// This is all the show knows of the machine: it never sees the devices, the CPU or the clock.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "pc/cpu/regs.h"
 #include "pc/far_ptr.h"
-#include "pc/machine.h"
+#include "pc/nanos.h"
 
 namespace pc {
 
@@ -51,20 +55,41 @@ void disable();
 void enable();
 // int86: a software interrupt through the IVT with the given registers; returns them after.
 Regs int86(uint8_t vector, Regs in);
+// geninterrupt: interrupt `vector` raised with the registers as they stand, as the hardware
+// takes one (FLAGS, CS, IP pushed, IF and TF cleared), run until the handler's IRET.
+void geninterrupt(uint8_t vector);
+
+// Machine code. The registers machine code runs with, as the program's own code sets them
+// before a call and reads them after (a compiler's register pseudo-variables).
+Regs& cpu_registers();
+// A far call into machine code with the registers as they stand, run until its RETF.
+void call_far(FarPtr target);
+// A C++ function made callable from machine code: the far address of a stub that runs `fn` and
+// returns with RETF (a far procedure) or IRET (an interrupt routine, for the IVT).
+enum class EntryReturn { far_return, interrupt_return };
+FarPtr native_entry(std::function<void()> fn, EntryReturn how);
+// The program's code image, placed at `at` as the DOS loader does before the program starts:
+// the bytes are there at once and no machine time passes.
+void load_image(FarPtr at, const uint8_t* bytes, size_t size);
 
 // Console.
 int getch();  // blocking, no echo; an extended key gives 0, then its scan code
 int kbhit();  // nonzero when a key waits
 void cputs(const std::string& cp437);  // console output (printf's destination)
 
-// Files, read-only, from the data directory.
+// Files, read-only, from the data directory. A failed open is reported on the diagnostic
+// channel below with the DOS layer's reason.
 int open_read(const char* name);
 int read(int handle, FarPtr dst, uint16_t count);
 int32_t lseek(int handle, int32_t offset);  // from the start
 int32_t filelength(int handle);
 void close(int handle);
+// The diagnostic channel: a loader's failure path tells the front-end which data file it could
+// not use and why. Costs no machine time and changes nothing the program sees.
+void file_refused(const char* name, const std::string& reason);
 
 // Time and process.
+Nanos machine_time();  // since power-on; only ever moves forward
 void delay(uint16_t ms);
 [[noreturn]] void exit(int status);
 int rand();

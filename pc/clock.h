@@ -1,15 +1,12 @@
 #pragma once
 // The machine's one time base: nanoseconds of virtual time since power-on. Devices are event
 // sources that tell the clock when they next need to act; nothing here reads the wall clock.
-#include <cstdint>
-#include <limits>
 #include <vector>
 
-namespace pc {
+#include "pc/machine_internal.h"
+#include "pc/nanos.h"
 
-using Nanos = int64_t;
-constexpr Nanos never = std::numeric_limits<Nanos>::max();
-constexpr Nanos ns_per_ms = 1'000'000;
+namespace pc {
 
 class EventSource {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "pc/host_file.h"
+
 namespace pc {
 
 namespace {
@@ -16,26 +18,28 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-int Dos::open_read(const std::string& name) {
-  if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." ||
-      name == "..")
-    return -1;
+std::filesystem::path Dos::host_path(const std::string& name) const {
   std::filesystem::path path = data_dir_ / name;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    // DOS names know no case; the host's file system may.
-    path.clear();
-    for (const auto& entry : std::filesystem::directory_iterator(data_dir_, ec)) {
-      if (entry.is_regular_file(ec) && same_ignoring_case(entry.path().filename().string(), name)) {
-        path = entry.path();
-        break;
-      }
-    }
-    if (path.empty()) return -1;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+  // DOS names know no case; the host's file system may.
+  for (const auto& entry : std::filesystem::directory_iterator(data_dir_, ec))
+    if (same_ignoring_case(entry.path().filename().string(), name)) return entry.path();
+  return path;
+}
+
+int Dos::open_read(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." ||
+      name == "..") {
+    open_error_ = "Not a file name of the data folder";
+    return -1;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  files_[next_handle_] = f;
+  HostFile opened = open_regular_file(host_path(name));
+  if (!opened.file) {
+    open_error_ = std::move(opened.error);
+    return -1;
+  }
+  files_[next_handle_] = opened.file;
   return next_handle_++;
 }
 

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "pc/machine_internal.h"
+
 namespace pc {
 
 class Dos {
@@ -19,9 +21,13 @@ class Dos {
   Dos& operator=(const Dos&) = delete;
 
   // A bare DOS name ("physical.mod"), matched without regard to case as DOS does. Names with a
-  // directory part are refused, so the program can only open files of its data directory.
-  // Returns a handle of 5 or more, or -1.
+  // directory part are refused, so the program can only open files of its data directory, and
+  // only regular files are opened. Returns a handle of 5 or more, or -1 and sets open_error().
   int open_read(const std::string& name);
+  // Why the last open_read failed ("No such file or directory", "Is a directory", ...).
+  const std::string& open_error() const { return open_error_; }
+  // The host file a DOS name stands for: the match of another case if there is one.
+  std::filesystem::path host_path(const std::string& name) const;
   // Up to `n` bytes into `dst`; returns the count read (0 at the end, -1 on a bad handle).
   int read(int handle, uint8_t* dst, uint32_t n);
   int32_t seek(int handle, int32_t offset);  // from the start; new position or -1
@@ -40,6 +46,7 @@ class Dos {
  private:
   std::filesystem::path data_dir_;
   std::map<int, std::FILE*> files_;
+  std::string open_error_;
   int next_handle_ = 5;
   uint32_t rand_next_ = 1;
 };

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pc/clock.h"
+#include "pc/machine_internal.h"
 #include "pc/vga/vga.h"
 
 namespace pc {
@@ -25,6 +26,9 @@ class HostSink {
   virtual bool need_key() { return false; }
   // The console polled for a key and the buffer was empty: a chance to type a scripted key.
   virtual void key_polled() {}
+  // The program could not use a data file: the host file `path` and why. The program itself
+  // goes on as it would and may say nothing; this channel is how the front-end learns of it.
+  virtual void file_refused(std::string_view /*path*/, std::string_view /*reason*/) {}
 };
 
 }  // namespace pc

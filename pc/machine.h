@@ -9,15 +9,16 @@
 #include "pc/bios.h"
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
+#include "pc/dma.h"
 #include "pc/dos.h"
 #include "pc/far_heap.h"
 #include "pc/host_sink.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/memory_map.h"
+#include "pc/pic.h"
 #include "pc/ports.h"
-#include "pc/sb/dma.h"
 #include "pc/sb/dsp.h"
-#include "pc/sb/pic.h"
 #include "pc/vga/vga.h"
 
 namespace pc {

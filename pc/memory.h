@@ -1,7 +1,8 @@
 #pragma once
-// The real-mode address space: 1 MiB of RAM with the 64 KiB VGA window at A0000h routed to the
-// video device. These accessors cost no virtual time; callers that stand for a program's memory
-// accesses charge the clock themselves (the CPU per instruction, the C library per access).
+// The real-mode address space: 1 MiB of RAM with the 128 KiB video window at A0000h-BFFFFh
+// (graphics at A0000h, text at B8000h) routed to the video device. These accessors cost no virtual
+// time; callers that stand for a program's memory accesses charge the clock themselves (the CPU per
+// instruction, the C library per access).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,25 +10,27 @@
 #include <vector>
 
 #include "pc/far_ptr.h"
+#include "pc/machine_internal.h"
 
 namespace pc {
 
-// Where a byte written to the video window lands, when that is a plain store: at `offset` in
-// each plane that is not null or, `interleaved`, only in plane offset & 3 at offset & FFFCh.
-// The device keeps it current as its registers change, so translated code can store there
-// without a call.
+// Where a byte written to the first 64 KiB of the video window lands, when that is a plain
+// store (`direct`): at `offset` in each plane that is not null or, `interleaved`, only in plane
+// offset & 3 at offset & FFFCh. The device keeps it current as its registers change, so
+// translated code can store there without a call.
 struct VideoStores {
   std::array<uint8_t*, 4> plane{};
   bool interleaved = false;
+  bool direct = false;
 };
 
-// The device behind A000:0000-FFFF.
+// The device behind A0000h-BFFFFh; `offset` counts from A0000h (0 to 1FFFFh).
 class VideoWindow {
  public:
   virtual ~VideoWindow() = default;
-  virtual uint8_t read(uint16_t offset) = 0;
-  virtual void write(uint16_t offset, uint8_t value) = 0;
-  // Null when a write is more than such stores.
+  virtual uint8_t read(uint32_t offset) = 0;
+  virtual void write(uint32_t offset, uint8_t value) = 0;
+  // Null when the device never describes its writes so.
   virtual const VideoStores* stores() const { return nullptr; }
 };
 
@@ -53,19 +56,19 @@ class Memory {
 
   static constexpr uint32_t video_base = 0xA0000;
   static constexpr bool in_video_window(uint32_t linear) {
-    return (linear & 0xF0000u) == video_base;
+    return (linear & 0xE0000u) == video_base;
   }
   // How writes to the window land, when they are plain stores; null without a device.
   const VideoStores* video_stores() const { return video_ ? video_->stores() : nullptr; }
 
   uint8_t read8(uint32_t linear) const {
     linear &= size - 1;
-    if (in_video_window(linear) && video_) return video_->read(uint16_t(linear));
+    if (in_video_window(linear) && video_) return video_->read(linear - video_base);
     return ram_[linear];
   }
   void write8(uint32_t linear, uint8_t value) {
     linear &= size - 1;
-    if (in_video_window(linear) && video_) return video_->write(uint16_t(linear), value);
+    if (in_video_window(linear) && video_) return video_->write(linear - video_base, value);
     // Rewriting code with the bytes it already has (a generated routine made again) changes
     // nothing the watcher has decoded.
     if (code_marks()[linear >> code_page_bits] && ram_[linear] != value) [[unlikely]] {

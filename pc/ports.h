@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "pc/machine_internal.h"
+
 namespace pc {
 
 class PortDevice {

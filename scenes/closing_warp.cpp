@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/trig.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -36,7 +37,7 @@ void closing_warp() {
   WarpGrid grid;
   int16_t ripple[span_step_count];
   while (done == 0) {
-    if (int16_t(song_pos) > fade_cue && fade == 0) fade = 1;
+    if (song_pos_past(fade_cue) && fade == 0) fade = 1;
     if (key_waiting() != 0) {
       pc::getch();
       done = 1;

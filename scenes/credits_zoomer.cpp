@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/font.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -30,8 +31,7 @@ constexpr Credit second_group[] = {{"MUSIK", 30, 34}, {"BAI  ", 30, 84}, {"TUL  
 
 // One far call of row_scaler, with ES, DS, DI and SI saved on the machine's stack around it.
 void scale_row(pc::FarPtr code, uint16_t source, uint16_t destination) {
-  pc::Cpu& cpu = pc::Machine::current().cpu;
-  pc::Regs& r = cpu.regs;
+  pc::Regs& r = pc::cpu_registers();
   push_word(r.es);
   push_word(r.ds);
   push_word(r.di);
@@ -41,7 +41,7 @@ void scale_row(pc::FarPtr code, uint16_t source, uint16_t destination) {
   r.es = pc::memory_map::video_seg;
   r.di = destination;
   r.flags &= uint16_t(~pc::DF);
-  cpu.call_far(code);
+  pc::call_far(code);
   r.si = pop_word();
   r.di = pop_word();
   r.ds = pop_word();
@@ -74,10 +74,6 @@ void zoom_word(pc::FarPtr code, const Credit& credit) {
 
 void zoom_group(pc::FarPtr code, const Credit (&group)[3]) {
   for (const Credit& credit : group) zoom_word(code, credit);
-}
-
-void wait_while_song_pos_is(int16_t pos) {
-  while (int16_t(song_pos) == pos) pc::idle();
 }
 
 // Start address k shows the screen from linear offset 4k: each frame scrolls four pixels left

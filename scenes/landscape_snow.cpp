@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -35,7 +36,7 @@ pc::FarPtr take_height_field() {
 void snow(pc::FarPtr heights) {
   start_flakes();
   int16_t tick = 0, active = 0;
-  while (int16_t(song_pos) < snow_end_cue) {
+  while (song_pos_below(snow_end_cue)) {
     wait_frame();
     if (++tick >= frames_per_new_flake) {
       tick = 0;

@@ -4,6 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/memory_map.h"
@@ -52,7 +53,7 @@ void update_fade(int16_t& fade) {
     pc::getch();
     fade = 1;
   }
-  if (int16_t(song_pos) > fade_cue && fade == 0) fade = 1;
+  if (song_pos_past(fade_cue) && fade == 0) fade = 1;
   if (fade != 0) {
     screen_off();
     set_dac_entry(uint16_t(fade), 0, 0, 0);

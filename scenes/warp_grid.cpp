@@ -31,8 +31,7 @@ void generate_grid_line_copier(const WarpGrid& grid, const int16_t* ripple) {
 
 void draw_warp_page(uint16_t picture_seg, uint16_t base, const WarpGrid& grid, const int16_t* sway,
                     int16_t c, int16_t page) {
-  pc::Cpu& cpu = pc::Machine::current().cpu;
-  pc::Regs& r = cpu.regs;
+  pc::Regs& r = pc::cpu_registers();
   // Each call leaves DI at the next line's first cell.
   r.di = uint16_t(warp_page_bytes * page);
   for (int k = 0; k < warp_lines; ++k) {
@@ -43,7 +42,7 @@ void draw_warp_page(uint16_t picture_seg, uint16_t base, const WarpGrid& grid, c
     r.si = uint16_t(base + line_start);
     r.es = pc::memory_map::video_seg;
     r.flags &= uint16_t(~pc::DF);
-    cpu.call_far(span_code);
+    pc::call_far(span_code);
     r.es = pop_word();
     r.ds = pop_word();
   }

@@ -1,5 +1,6 @@
 #include "scenes/warp_setup.h"
 
+#include "common/vga_ports.h"
 #include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -12,8 +13,8 @@ constexpr uint16_t picture_bytes = 64000;
 constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
 
 void enable_all_planes() {
-  pc::outp(0x3C4, 0x02);
-  pc::outp(0x3C5, 0x0F);
+  pc::outp(vga_port::seq_index, vga_port::seq_map_mask);
+  pc::outp(vga_port::seq_data, vga_port::all_planes);
 }
 
 }  // namespace

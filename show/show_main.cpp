@@ -2,11 +2,13 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
+#include "common/song_cues.h"
 #include "gfx/font.h"
 #include "gfx/lbm.h"
 #include "gfx/vga_helpers.h"
 #include "music/loader.h"
 #include "pc/clib.h"
+#include "pc/memory_map.h"
 #include "scenes/closing_warp.h"
 #include "scenes/credits_zoomer.h"
 #include "scenes/landscape_snow.h"
@@ -15,6 +17,9 @@
 #include "sound/sb_driver.h"
 
 namespace show {
+
+const char* const data_files[7] = {"physical.mod", "naama.lbm", "tuvikko.ff2", "blasma.lbm",
+                                   "pilo.lbm",     "vaalee.lbm", "daend.lbm"};
 
 // Code page 437: C9 = ╔, CD = ═, BB = ╗, BA = ║, C8 = ╚, BC = ╝. Ten lines of 29 characters.
 const char show_menu_text[] =
@@ -40,6 +45,8 @@ namespace {
 constexpr int esc = 0x1B;
 constexpr int quit_status = 27;
 constexpr int sound_failed_status = 1;
+constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
+constexpr uint16_t screen_bytes = 64000;
 
 struct RateKey {
   int key;
@@ -65,14 +72,6 @@ bool ask(uint16_t& rate) {
     if (key == 'Y') return fast_machine = 1, true;
     if (key == 'N') return fast_machine = 0, true;
   }
-}
-
-void wait_while_song_pos_below(int16_t pos) {
-  while (int16_t(song_pos) < pos) pc::idle();
-}
-
-void wait_while_song_pos_is(int16_t pos) {
-  while (int16_t(song_pos) == pos) pc::idle();
 }
 
 }  // namespace
@@ -110,8 +109,8 @@ int main() {
   wait_while_song_pos_below(10);
   landscape_snow();
   closing_warp();
-  pc::far_memset(pc::FarPtr{0, 0xA000}, 0, 64000);
-  wait_while_song_pos_is(18);
+  pc::far_memset(screen, 0, screen_bytes);  // both pages of the unchained mode, all planes
+  wait_while_song_pos_is(final_position);
   sound_stop();
   set_text_mode();
   return 0;

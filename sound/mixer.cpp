@@ -4,7 +4,6 @@
 
 #include "common/data_segment.h"
 #include "pc/clib.h"
-#include "pc/machine.h"
 #include "pc/memory_map.h"
 
 extern const uint8_t mixer_image[];
@@ -29,9 +28,7 @@ pc::FarPtr table_entry(pc::FarPtr table, uint16_t index) {
 }  // namespace
 
 void mixer_load_code() {
-  pc::Memory& memory = pc::Machine::current().memory;
-  for (size_t i = 0; i < mixer_image_size; ++i)
-    memory.write8(mixer_entry + uint16_t(i), mixer_image[i]);
+  pc::load_image(mixer_entry, mixer_image, mixer_image_size);
 }
 
 void build_step_tables() {
@@ -65,10 +62,10 @@ void set_voice_step(int v, uint16_t int_part, uint16_t frac_part) {
 }
 
 void mix_block() {
-  pc::Cpu& cpu = pc::Machine::current().cpu;
   // The mixer keeps every register it uses; the saved set also brings back CS:IP and SS:SP of a
   // caller that is itself inside interpreted code (the sound interrupt).
-  const pc::Regs saved = cpu.regs;
-  cpu.call_far({mixer_code_off, mixer_code_seg});
-  cpu.regs = saved;
+  pc::Regs& regs = pc::cpu_registers();
+  const pc::Regs saved = regs;
+  pc::call_far({mixer_code_off, mixer_code_seg});
+  regs = saved;
 }

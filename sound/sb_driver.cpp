@@ -1,6 +1,7 @@
 #include "sound/sb_driver.h"
 
 #include "common/data_segment.h"
+#include "common/vga_ports.h"
 #include "pc/clib.h"
 #include "sound/mixer.h"
 
@@ -31,8 +32,7 @@ constexpr uint8_t dma_mode_play_ch1 = 0x49;
 constexpr uint16_t pic_master_mask = 0x21, pic_slave_mask = 0xA1, pic_master_cmd = 0x20;
 constexpr uint8_t pic_eoi = 0x20;
 
-constexpr uint16_t input_status = 0x3DA;
-constexpr uint8_t vertical_retrace = 0x08;
+using vga_port::input_status, vga_port::vertical_retrace;
 
 bool started = false;
 
@@ -58,10 +58,9 @@ void dsp_reset(uint16_t port) {
 }
 
 bool dsp_wait_write() {
-  pc::Machine& machine = pc::Machine::current();
-  const pc::Nanos give_up = machine.clock.now() + dsp_write_timeout_ns;
+  const pc::Nanos give_up = pc::machine_time() + dsp_write_timeout_ns;
   while (pc::inp(sb_port + dsp_write) & dsp_busy)
-    if (machine.clock.now() > give_up) return false;
+    if (pc::machine_time() > give_up) return false;
   return true;
 }
 
@@ -111,10 +110,10 @@ pc::FarPtr page_align_far(pc::FarPtr ptr) {
 }
 
 void sb_irq_handler() {
-  pc::Cpu& cpu = pc::Machine::current().cpu;
   // The mixer runs interpreted code: whatever this interrupted finds its registers unchanged.
-  const pc::Regs interrupted = cpu.regs;
-  cpu.regs.ds = dseg::segment;
+  pc::Regs& regs = pc::cpu_registers();
+  const pc::Regs interrupted = regs;
+  regs.ds = dseg::segment;
 
   while (!(pc::inp(input_status) & vertical_retrace)) pc::idle();
   pc::inp(sb_port + dsp_read_status);
@@ -133,7 +132,7 @@ void sb_irq_handler() {
   mix_block();
   frame_ready = 1;
 
-  cpu.regs = interrupted;
+  regs = interrupted;
 }
 
 namespace {
@@ -156,7 +155,7 @@ void place_halves(pc::FarPtr block, uint16_t n) {
 void start_first_block() {
   pc::disable();
   while (pc::inp(input_status) & vertical_retrace) pc::idle();
-  pc::Machine::current().cpu.interrupt(sb_vector);
+  pc::geninterrupt(sb_vector);
   pc::enable();
 }
 
@@ -188,13 +187,13 @@ void sound_start() {
 
   pic_set_irq(sb_irq, 1);
   saved_vector = pc::getvect(sb_vector);
-  pc::setvect(sb_vector, pc::Machine::current().cpu.add_native(
-                             sb_irq_handler, pc::Cpu::StubReturn::interrupt_return));
+  pc::setvect(sb_vector, pc::native_entry(sb_irq_handler, pc::EntryReturn::interrupt_return));
   start_first_block();
   started = true;
 }
 
 void sound_stop() {
+  started = false;
   pic_set_irq(sb_irq, 0);
   pc::setvect(sb_vector, saved_vector);
   dsp_write_byte(cmd_speaker_off);

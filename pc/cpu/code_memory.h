@@ -1,7 +1,7 @@
 #pragma once
 // Memory for translated code, never writable and executable through the same mapping: the
-// same pages are mapped twice, once readable and executable (where the code runs) and once
-// readable and writable (where it is written).
+// same pages (of an anonymous memory file) are mapped twice, once readable and executable (where
+// the code runs) and once readable and writable (where it is written).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -452,7 +452,7 @@ void Translator::flush() {
 
 void Translator::set_video() {
   const VideoStores* stores = cpu_.mem_.video_stores();
-  state_.video_mode = !stores               ? jit::State::video_by_call
+  state_.video_mode = !stores || !stores->direct ? jit::State::video_by_call
                       : stores->interleaved ? jit::State::video_interleaved
                                             : jit::State::video_planes;
   for (int p = 0; p < 4; ++p) state_.video_plane[p] = stores ? stores->plane[size_t(p)] : nullptr;

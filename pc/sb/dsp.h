@@ -11,9 +11,10 @@
 #include <functional>
 
 #include "pc/clock.h"
+#include "pc/dma.h"
+#include "pc/machine_internal.h"
+#include "pc/pic.h"
 #include "pc/ports.h"
-#include "pc/sb/dma.h"
-#include "pc/sb/pic.h"
 
 namespace pc {
 

@@ -95,7 +95,8 @@ void Vga::out(uint16_t port, uint8_t value) {
       gc_index_ = value & 0x0F;
       return;
     case 0x3CF:
-      return write_indexed(gc, gc_index_, value);
+      write_indexed(gc, gc_index_, value);
+      return update_stores();
     case 0x3D4:
       crtc_index_ = value & 0x1F;
       return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 
@@ -16,10 +17,19 @@ namespace pc {
 
 enum class DisplayMode { text, mode13h, unchained };
 
-// One displayed frame: 320 pixels by 400 scan lines, 24-bit RGB, top line first.
+// One displayed frame as the DAC sees it: 400 scan lines of DAC indices, top line first, and
+// the 256 colours those indices showed (the DAC's 6-bit components widened to 8 bits, the PEL
+// mask applied). The 256-colour modes give 320 pixels a line (each pixel two dots wide on the
+// screen), text mode one per dot: 720 (80 cells of 9 dots) or 640 with 8-dot cells. Both fill
+// the same 4:3 screen.
 struct FrameImage {
-  static constexpr int width = 320, height = 400;
-  std::vector<uint8_t> rgb = std::vector<uint8_t>(width * height * 3, 0);
+  static constexpr int height = 400, max_width = 720;
+  int width = 320;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(width) * height, 0);
+  std::array<uint8_t, 768> palette{};  // R, G, B of each entry
+
+  uint8_t index(int x, int line) const { return pixels[size_t(line) * size_t(width) + size_t(x)]; }
+  const uint8_t* colour(uint8_t index) const { return &palette[size_t(index) * 3]; }
 };
 
 // What the display showed in the frame that ended at a vertical retrace.
@@ -43,19 +53,25 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
 
   explicit Vga(Clock& clock);
 
+  // Virtual time at which frame `frame` begins (its first dot), exact for every frame.
+  static Nanos frame_start(uint64_t frame);
+
   // PortDevice: 3C0h-3DFh.
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
-  // VideoWindow: A000:0000-FFFF through chain-4 or the map mask / read map.
-  uint8_t read(uint16_t offset) override;
-  void write(uint16_t offset, uint8_t value) override;
+  // VideoWindow: A0000h-BFFFFh, of which the graphics controller's memory map decodes A0000h-
+  // AFFFFh (graphics) or B8000h-BFFFFh (text); the planes through chain-4, odd/even or the map
+  // mask and read map.
+  uint8_t read(uint32_t offset) override;
+  void write(uint32_t offset, uint8_t value) override;
   const VideoStores* stores() const override { return &stores_; }
   // EventSource: vertical retrace start and end.
   Nanos next_event() const override;
   void on_event(Nanos at) override;
 
-  // BIOS int 10h AH=00h: the standard register values of mode 03h or 13h, video memory cleared.
-  // Other modes are not supported and leave the card as it was.
+  // BIOS int 10h AH=00h: the standard register values of mode 03h or 13h, video memory cleared
+  // (03h: blanks of attribute 07h, and the 8x16 character set in plane 2). Other modes are not
+  // supported and leave the card as it was.
   void bios_set_mode(uint8_t mode);
 
   // Called at the start of every vertical retrace with the frame that just ended.
@@ -72,7 +88,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
-  // CRTC 0Ch/0Dh as the program last wrote them (the display takes them at the next retrace).
+  // CRTC 0Ch/0Dh as the program last wrote them.
   uint16_t start_address() const { return uint16_t(crtc[0x0C] << 8 | crtc[0x0D]); }
 
   // Register files, readable by tests.
@@ -95,6 +111,16 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   void dac_data_out(uint8_t value);
   void attribute_out(uint8_t value);
   void load_palette(const std::array<uint8_t, 768>& palette);
+  void load_text_memory();
+  // The plane offset a CPU access at window offset `offset` reaches, or -1 outside the window
+  // the memory map decodes.
+  int32_t plane_offset(uint32_t offset) const;
+  int address_shift() const;  // character counter to plane offset: 2, 1 or 0 bits
+  int lines_per_row() const;  // scan lines each memory row is shown on
+  void render_graphics(FrameImage& out) const;
+  void render_text(FrameImage& out) const;
+  // The DAC index a text attribute's 4-bit colour shows, through the attribute controller.
+  uint8_t attribute_colour(uint8_t colour) const;
 
   Clock& clock_;
   std::function<void(const FrameInfo&)> frame_listener_;
@@ -116,9 +142,7 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
 
   // Retrace events handled so far: event 2f is the retrace start of frame f, 2f + 1 its end.
   uint64_t events_done_ = 0;
-  // Start address latched at the last retrace (the frame now on screen) and the one the frame
-  // that just ended was shown with (what render() shows).
-  uint16_t showing_start_ = 0, ended_start_ = 0;
+  uint64_t ended_frame_ = 0;  // the number of the frame that ended last, for the blink
 };
 
 }  // namespace pc

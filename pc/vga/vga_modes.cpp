@@ -2,6 +2,7 @@
 // register values of 80x25 colour text (03h) and of 320x200 in 256 colours (13h).
 #include <algorithm>
 
+#include "pc/rom_fonts.h"
 #include "pc/vga/palettes.h"
 #include "pc/vga/vga.h"
 
@@ -42,6 +43,15 @@ constexpr ModeRegisters graphics_320x200 = {
 
 }  // namespace
 
+// Blanks of attribute 07h (light grey on black) in every cell, and the character set as the
+// BIOS loads it: 32 bytes a character in plane 2, 16 of them used.
+void Vga::load_text_memory() {
+  std::fill(planes_[0].begin(), planes_[0].end(), ' ');
+  std::fill(planes_[1].begin(), planes_[1].end(), 0x07);
+  for (int ch = 0; ch < 256; ++ch)
+    std::copy_n(&rom_font_8x16[size_t(ch) * 16], 16, &planes_[2][size_t(ch) * 32]);
+}
+
 void Vga::bios_set_mode(uint8_t mode) {
   if (mode != 0x03 && mode != 0x13) return;
   const ModeRegisters& r = mode == 0x13 ? graphics_320x200 : text_80x25;
@@ -53,6 +63,7 @@ void Vga::bios_set_mode(uint8_t mode) {
   atc = r.atc;
   for (auto& p : planes_) std::fill(p.begin(), p.end(), 0);
   update_stores();
+  if (mode == 0x03) load_text_memory();
   load_palette(mode == 0x13 ? default_256_palette() : text_mode_palette());
 }
 

@@ -20,6 +20,10 @@ Nanos Vga::dot_time(int64_t dot) {
   return dot * ns_num / ns_den;
 }
 
+Nanos Vga::frame_start(uint64_t frame) {
+  return dot_time(int64_t(frame) * dots_per_frame);
+}
+
 // The last dot whose time is at or before t: the inverse of dot_time.
 int64_t Vga::dot_at(Nanos t) {
   return ((t + 1) * ns_den - 1) / ns_num;
@@ -36,11 +40,10 @@ void Vga::on_event(Nanos at) {
   const uint64_t frame = events_done_ / 2;
   ++events_done_;
   if (!retrace_start) return;
-  // The CRTC takes the start address for the next frame at the retrace.
-  ended_start_ = showing_start_;
-  showing_start_ = start_address();
+  // The frame is shown with the registers as they stand at the retrace that ends it.
+  ended_frame_ = frame;
   if (frame_listener_)
-    frame_listener_(FrameInfo{frame, at, mode(), ended_start_, uint8_t(crtc[0x09] & 0x1F)});
+    frame_listener_(FrameInfo{frame, at, mode(), start_address(), uint8_t(crtc[0x09] & 0x1F)});
 }
 
 bool Vga::in_vertical_retrace(Nanos t) const {

@@ -13,6 +13,7 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int distance(const Colour& a, const Colour& b) {
 }
 
 TEST(Assets, AreWhatMakeAssetsMakes) {
-  const fs::path out = fs::temp_directory_path() / "tumka_make_assets_test";
+  const fs::path out = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
   fs::remove_all(out);
   const std::string command = std::string(TUMKA_BINARY_DIR) + "/tools/make_assets " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0);

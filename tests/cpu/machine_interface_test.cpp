@@ -149,9 +149,9 @@ TEST_P(CpuMachine, CodeRunsAsWrittenWhileItRuns) {
 }
 
 struct RecordingWindow : VideoWindow {
-  std::vector<std::pair<uint16_t, uint8_t>> writes;
-  uint8_t read(uint16_t offset) override { return uint8_t(offset); }
-  void write(uint16_t offset, uint8_t v) override { writes.emplace_back(offset, v); }
+  std::vector<std::pair<uint32_t, uint8_t>> writes;
+  uint8_t read(uint32_t offset) override { return uint8_t(offset); }
+  void write(uint32_t offset, uint8_t v) override { writes.emplace_back(offset, v); }
 };
 
 TEST_P(CpuMachine, VideoWindowGoesToTheDevice) {
@@ -164,9 +164,14 @@ TEST_P(CpuMachine, VideoWindowGoesToTheDevice) {
   rig.run({0xAB,                            // stosw
            0x26, 0x8A, 0x1E, 0x33, 0x00});  // mov bl,es:[0033]
   ASSERT_EQ(window.writes.size(), 2u);
-  EXPECT_EQ(window.writes[0], (std::pair<uint16_t, uint8_t>{0x140, 0x01}));
-  EXPECT_EQ(window.writes[1], (std::pair<uint16_t, uint8_t>{0x141, 0x02}));
+  EXPECT_EQ(window.writes[0], (std::pair<uint32_t, uint8_t>{0x140, 0x01}));
+  EXPECT_EQ(window.writes[1], (std::pair<uint32_t, uint8_t>{0x141, 0x02}));
   EXPECT_EQ(rig.cpu.regs.bx & 0xFF, 0x33);
+  // Text memory at B8000h is the same window's second half.
+  rig.cpu.regs.es = 0xB800;
+  rig.cpu.regs.di = 0x0002;
+  rig.run({0xAA});  // stosb
+  EXPECT_EQ(window.writes.back(), (std::pair<uint32_t, uint8_t>{0x18002, 0x01}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CpuMachine, ::testing::ValuesIn(engines),

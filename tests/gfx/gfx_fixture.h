@@ -48,6 +48,16 @@ class DacRecorder : public pc::PortDevice {
   int component_ = 0;
 };
 
+// What the loaders tell the front-end about a file they refuse.
+class RefusalRecorder : public pc::HostSink {
+ public:
+  void file_refused(std::string_view path, std::string_view reason) override {
+    this->path = path;
+    this->reason = reason;
+  }
+  std::string path, reason;
+};
+
 class Loader {
  public:
   Loader()
@@ -59,6 +69,7 @@ class Loader {
     machine_ = std::make_unique<pc::Machine>(config);
     pc::int86(0x10, pc::Regs{.ax = 0x0013});
     machine_->ports.map(0x3C8, 0x3C9, &dac);
+    machine_->set_host(&refusal);
   }
   ~Loader() { std::filesystem::remove_all(dir_); }
 
@@ -74,7 +85,10 @@ class Loader {
   }
   pc::Machine& machine() { return *machine_; }
 
+  const std::filesystem::path& dir() const { return dir_; }
+
   DacRecorder dac;
+  RefusalRecorder refusal;
 
  private:
   std::filesystem::path dir_;

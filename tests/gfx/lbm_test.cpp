@@ -128,6 +128,7 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
     const char* what;
     Bytes file;
     bool palette_set;
+    const char* reason;  // told to the front-end
   };
   Bytes body_far = colour_map_only(12, colour_ramp());
   body_far.resize(64001, 0);
@@ -142,15 +143,20 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
   Bytes too_long = picture(12, colour_ramp(), repeat_runs(64000, 3));
   too_long.resize(65521, 0);
   const Case cases[] = {
-      {"BODY beyond position 64000", body_far, true}, {"no CMAP", no_cmap, false},
-      {"CMAP only at position 0", cmap_at_0, false},  {"no BODY", no_body, true},
-      {"colour data cut short", colours_cut, false},  {"longer than 65520 bytes", too_long, false},
+      {"BODY beyond position 64000", body_far, true, "no BODY chunk"},
+      {"no CMAP", no_cmap, false, "no CMAP chunk"},
+      {"CMAP only at position 0", cmap_at_0, false, "no CMAP chunk"},
+      {"no BODY", no_body, true, "no BODY chunk"},
+      {"colour data cut short", colours_cut, false, "the file ends inside the CMAP's 256 colours"},
+      {"longer than 65520 bytes", too_long, false,
+       "longer than the 65520 bytes one block can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     t.dac = DacRecorder();
     t.fill_screen(0xEE);
     EXPECT_EQ(load(c.file), -1);
+    EXPECT_EQ(t.refusal.reason, c.reason);
     EXPECT_EQ(t.dac.all_untouched(), !c.palette_set);
     if (c.palette_set) {
       EXPECT_EQ(t.dac.entries[255][0], 63);
@@ -160,9 +166,24 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
   }
 }
 
+// The search runs up to position 64000 inclusive (the failures above have "BODY" at 64001).
+TEST_F(LoadLbm, BodyAtPosition64000IsFound) {
+  Bytes file = colour_map_only(12, colour_ramp());
+  file.resize(64000, 0);
+  append(file, "BODY");
+  append(file, Bytes{0, 0, 0, 0});
+  append(file, repeat_runs(64000, 3));
+  t.fill_screen(0xEE);
+  EXPECT_EQ(load(file), 0);
+  EXPECT_EQ(t.screen(0), 3);
+  EXPECT_EQ(t.screen(63999), 3);
+}
+
 TEST_F(LoadLbm, MissingFileChangesNothing) {
   t.fill_screen(0xEE);
   EXPECT_EQ(load_lbm("absent.lbm"), -1);
+  EXPECT_EQ(t.refusal.path, (t.dir() / "absent.lbm").string());
+  EXPECT_EQ(t.refusal.reason, "No such file or directory");
   EXPECT_TRUE(t.dac.all_untouched());
   EXPECT_EQ(t.screen(0), 0xEE);
 }
@@ -184,6 +205,7 @@ TEST_F(LoadLbm, TruncatedBodyStopsAtTheEndOfTheDataWithMinusOne) {
     Bytes body = repeat_runs(1000, 1);
     append(body, c.tail);
     EXPECT_EQ(load(picture(12, colour_ramp(), body)), -1);
+    EXPECT_EQ(t.refusal.reason, "the BODY ends before the picture's 64000 pixels");
     EXPECT_EQ(t.dac.entries[255][0], 63) << "the palette was set";
     EXPECT_NE(t.screen(uint16_t(c.written - 1)), 0xEE);
     EXPECT_EQ(t.screen(c.written), 0xEE);

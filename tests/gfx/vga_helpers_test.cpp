@@ -39,8 +39,8 @@ class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
     log.push_back({'w', port, value});
     vga_.out(port, value);
   }
-  uint8_t read(uint16_t offset) override { return vga_.read(offset); }
-  void write(uint16_t offset, uint8_t value) override {
+  uint8_t read(uint32_t offset) override { return vga_.read(offset); }
+  void write(uint32_t offset, uint8_t value) override {
     if (log.empty() || log.back().dir != 'm') log.push_back({'m', 0, 0});
     ++memory_writes;
     vga_.write(offset, value);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 std::vector<int16_t> render(host::DacResampler& r, pc::Nanos until) {
@@ -60,7 +62,8 @@ TEST(DacResampler, LateFlushKeepsOnlyTheLastByteOfAGapWithoutOutputs) {
 }
 
 TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
-  const auto path = std::filesystem::temp_directory_path() / "tumka_audio_out_test.wav";
+  const auto path =
+      std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id() + ".wav");
   {
     host::AudioOut audio(path.string(), false);
     EXPECT_FALSE(audio.has_device());

@@ -1,8 +1,11 @@
-// The tumka binary as a user runs it: exact console output and exit statuses.
+// The tumka binary as a user runs it: exact console output, exit statuses, and what it says
+// when it cannot go on.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/cp437.h"
@@ -11,19 +14,41 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Result = test_support::CommandResult;
 
 Result run(const std::string& args) {
-  return test_support::run_tumka(args + " 2>/dev/null");
+  return test_support::run_tumka(args);
 }
 
 const std::string menu = host::cp437_to_utf8(std::string("\n") + show::show_menu_text);
 const std::string question = host::cp437_to_utf8(show::question_text);
+const std::string assets = std::string(TUMKA_SOURCE_DIR) + "/assets";
+
+// A scratch folder for the test, removed after it.
+class Scratch {
+ public:
+  Scratch() : dir(fs::temp_directory_path() / ("tumka_cli_" + test_support::test_id())) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Scratch() { fs::remove_all(dir); }
+  // The show's data with `damaged` (if any) replaced by `bytes`.
+  fs::path data(const std::string& damaged = "", const std::string& bytes = "") const {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (const char* name : show::data_files) fs::copy_file(assets + "/" + name, data / name);
+    if (!damaged.empty()) std::ofstream(data / damaged, std::ios::binary) << bytes;
+    return data;
+  }
+  fs::path dir;
+};
 
 TEST(Cli, EscAtTheMenuPrintsTheFramedMenuAndExits27) {
   const Result r = run("--headless --keys '\\e' </dev/null");
   EXPECT_EQ(r.status, 27);
   EXPECT_EQ(r.out, menu);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Cli, IgnoredKeysThenEscAtTheQuestion) {
@@ -36,10 +61,149 @@ TEST(Cli, KeysRunningOutAtTheMenuEndTheRunWithAMessage) {
   EXPECT_EQ(run("--headless --keys 0 </dev/null").status, 3);
 }
 
-TEST(Cli, BadOptionsAreRefused) {
-  EXPECT_NE(run("--headless --key-at nonsense </dev/null").status, 0);
-  EXPECT_NE(run("--headless --screenshot 12 </dev/null").status, 0);
-  EXPECT_EQ(run("--help").status, 0);
+// Every usage error ends with 2 and a line that names what was wrong; nothing runs.
+TEST(Cli, UsageErrorsExitWithTwo) {
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"stray", "stray"},
+      {"--max-frames 0", "--max-frames: '0' is not a whole number from 1 to 1000000000"},
+      {"--max-frames -1", "--max-frames: '-1'"},
+      {"--max-frames 99999999999999999999", "--max-frames: '99999999999999999999'"},
+      {"--max-frames 12x", "--max-frames: '12x'"},
+      {"--scale 9", "--scale: '9' is not a whole number from 1 to 8"},
+      {"--screenshot 12", "--screenshot: '12' is not FRAME:FILE.png: no colon"},
+      {"--screenshot abc:x.png", "FRAME is not a whole number"},
+      {"--screenshot -5:x.png", "FRAME is not a whole number"},
+      {"--screenshot 5junk:x.png", "FRAME is not a whole number"},
+      {"--screenshot 5:", "nothing after the colon"},
+      {"--key-at 99999999999999999999:a", "FRAME is past 1000000000"},
+      {"--key-at 5:escape", "KEY is one character, esc, space or enter"},
+      {"--keys '5Y\\'", "--keys: a lone backslash at the end"},
+      {"--keys '\\q'", "--keys: unknown escape \\q"},
+      {"mod", "FILE is required"},
+      {"mod x.mod --rate 44100", "--rate: '44100' is not a whole number from 4096 to 22527"},
+      {"mod x.mod --rate 4095", "--rate: '4095'"},
+      {"mod x.mod --seconds 0", "--seconds: '0' is not a number above 0 and at most 86400"},
+      {"mod x.mod --seconds 1e16", "--seconds: '1e16'"},
+      {"mod x.mod --seconds nan", "--seconds: 'nan'"},
+      {"mod x.mod --seconds -1", "--seconds: '-1'"},
+      {"mod a.mod b.mod --wav x.wav", "--wav and --timeline take one module"},
+      {"picture x.lbm", "--png is required"},
+      {"--data /nonexistent --headless --keys '\\e'",
+       "tumka: /nonexistent/physical.mod: No such file or directory (see --data)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(std::string(c.args) + " </dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Cli, HelpListsTheExitStatusesAndVersionSaysWhichOne) {
+  const Result help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Exit statuses:"), std::string::npos);
+  EXPECT_NE(help.out.find("  27  Esc at the menu or the question"), std::string::npos);
+  const Result mod_help = run("mod --help");
+  EXPECT_EQ(mod_help.status, 0);
+  EXPECT_NE(mod_help.out.find("4096 to 22527"), std::string::npos);
+  const Result version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("tumka ", 0), 0u);
+}
+
+// Before the menu: a data folder that lacks any of the seven files is named, and nothing runs.
+TEST(Cli, EachMissingDataFileIsNamedBeforeTheMenu) {
+  for (const char* name : show::data_files) {
+    SCOPED_TRACE(name);
+    const Scratch s;
+    const fs::path data = s.data();
+    fs::remove(data / name);
+    const Result r = run("--headless --keys '\\e' --data " + data.string() + " </dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "tumka: " + (data / name).string() + ": No such file or directory (see --data)\n");
+  }
+  const Scratch s;
+  const fs::path data = s.data();
+  fs::remove(data / "pilo.lbm");
+  fs::create_directory(data / "pilo.lbm");
+  const Result r = run("--headless --keys '\\e' --data " + data.string() + " </dev/null");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("pilo.lbm: Is a directory (see --data)"), std::string::npos);
+}
+
+// Started from any folder, the show finds the project's data beside the program.
+TEST(Cli, DefaultDataIsFoundBesideTheProgram) {
+  const Scratch s;
+  const Result r = run("--headless --keys '\\e' </dev/null; cd " + s.dir.string() + " && " +
+                       test_support::tumka_path() + " --headless --keys '\\e' </dev/null");
+  EXPECT_EQ(r.status, 27);
+  EXPECT_EQ(r.out, menu + menu);
+}
+
+// A file the show's loader refuses while the show runs: the show goes on as it would (its
+// console text unchanged), the file and the reason come on standard error, and the run ends
+// with the status of a refused data file.
+TEST(Cli, DataFilesRefusedWhileRunningAreReportedAndFailTheRun) {
+  const struct {
+    const char* file;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"naama.lbm", "FORM", "no CMAP chunk"},
+      {"tuvikko.ff2", std::string("\x20", 1), "the file ends inside its 16 colours"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Scratch s;
+    const fs::path data = s.data(c.file, c.bytes);
+    const Result r =
+        run("--headless --keys 5Y --max-frames 20 --data " + data.string() + " </dev/null");
+    EXPECT_EQ(r.status, 6);
+    EXPECT_EQ(r.out, menu + question);
+    EXPECT_EQ(r.err, "tumka: " + (data / c.file).string() + ": " + c.reason + "\n");
+  }
+}
+
+TEST(Cli, ScreenshotsNeverReachedFailTheRun) {
+  const Scratch s;
+  const fs::path shot = s.dir / "late.png";
+  const Result r =
+      run("--headless --keys 5Y --max-frames 5 --screenshot 3:" + (s.dir / "early.png").string() +
+          " --screenshot 900:" + shot.string() + " </dev/null");
+  EXPECT_EQ(r.status, 9);
+  EXPECT_EQ(r.err, "tumka: --screenshot 900:" + shot.string() +
+                       " not written: the run ended after frame 4\n");
+  EXPECT_TRUE(fs::exists(s.dir / "early.png"));
+  EXPECT_FALSE(fs::exists(shot));
+}
+
+// `make run` ends as the show does: after Esc at the menu make says nothing and succeeds; a
+// failure stays a failure.
+TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
+  const Scratch s;
+  std::ofstream(s.dir / "tumka") << "#!/bin/sh\nexit $FAKE_STATUS\n";
+  fs::permissions(s.dir / "tumka", fs::perms::owner_all);
+  for (const int status : {0, 27, 3}) {
+    SCOPED_TRACE(status);
+    const std::string cmd = "FAKE_STATUS=" + std::to_string(status) + " make -s -C " +
+                            TUMKA_SOURCE_DIR +
+                            " --no-print-directory start BUILD=" + s.dir.string() + " 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    std::string said;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+    const int raw = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(raw) == 0, status != 3);
+    EXPECT_EQ(said.find("Error") == std::string::npos, status != 3) << said;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include "host/cmd_picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ std::pair<int, int> png_size(const fs::path& path) {
 }
 
 TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
-  const fs::path out = fs::temp_directory_path() / "tumka_cmd_picture_test";
+  const fs::path out = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
   fs::create_directories(out);
   EXPECT_EQ(host::show_picture_file((assets_dir / "pilo.lbm").string(), (out / "p.png").string()),
             0);
@@ -38,6 +41,37 @@ TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
   EXPECT_EQ(host::show_font_file((assets_dir / "naama.lbm").string(), (out / "x.png").string()), 1);
   EXPECT_FALSE(fs::exists(out / "x.png"));
   fs::remove_all(out);
+}
+
+// The one line on standard error: the file and the loader's reason (1), or what the path is
+// when it is no file (2).
+TEST(PictureCommands, SayWhyAFileIsRefused) {
+  const fs::path dir = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "pipe.lbm").c_str(), 0600), 0);
+  const std::string png = " --png " + (dir / "x.png").string();
+  const struct {
+    std::string args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {"picture " + (assets_dir / "tuvikko.ff2").string(), 1,
+       (assets_dir / "tuvikko.ff2").string() + ": no CMAP chunk"},
+      {"font " + (assets_dir / "naama.lbm").string(), 1,
+       (assets_dir / "naama.lbm").string() + ": its glyph size is not 1 to 32"},
+      {"picture " + (dir / "pipe.lbm").string(), 2,
+       (dir / "pipe.lbm").string() + ": Is a FIFO, not a regular file"},
+      {"font " + dir.string(), 2, dir.string() + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const auto r = test_support::run_tumka(c.args + png);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tumka: " + c.says);
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/cp437.h"
+#include "host/options.h"
 
 namespace {
 
@@ -15,16 +16,16 @@ TEST(KeyScript, EscapesAndScanCodes) {
   EXPECT_EQ(keys[3], (host::Key{0x0D, 0x1C}));
   EXPECT_EQ(keys[4], (host::Key{'\\', 0x2B}));
   EXPECT_EQ(keys[5], (host::Key{'Y', 0x15}));
-  EXPECT_THROW(host::parse_key_script("\\q"), std::invalid_argument);
+  EXPECT_THROW(host::parse_key_script("\\q"), host::UsageError);
+  EXPECT_THROW(host::parse_key_script("5Y\\"), host::UsageError);
 }
 
 TEST(KeyAt, FrameAndName) {
-  EXPECT_EQ(host::parse_key_at("120:esc")->frame, 120u);
-  EXPECT_EQ(host::parse_key_at("7:space")->key, (host::Key{' ', 0x39}));
-  EXPECT_EQ(host::parse_key_at("7:x")->key, (host::Key{'x', 0x2D}));
-  EXPECT_FALSE(host::parse_key_at("x:esc"));
-  EXPECT_FALSE(host::parse_key_at("12:escape"));
-  EXPECT_FALSE(host::parse_key_at(":a"));
+  EXPECT_EQ(host::parse_key_at("120:esc").frame, 120u);
+  EXPECT_EQ(host::parse_key_at("7:space").key, (host::Key{' ', 0x39}));
+  EXPECT_EQ(host::parse_key_at("7:x").key, (host::Key{'x', 0x2D}));
+  for (const char* bad : {"x:esc", "12:escape", ":a", "-1:a", "5junk:a", "99999999999999999999:a"})
+    EXPECT_THROW(host::parse_key_at(bad), host::UsageError) << bad;
 }
 
 TEST(Cp437, BoxCharactersBecomeUtf8) {

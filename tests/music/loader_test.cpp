@@ -188,15 +188,16 @@ TEST(Loader, ResetsTheSongStateAndTheTickLength) {
   }
 }
 
-TEST(Loader, EndsTheProcessWithStatusZero) {
+TEST(Loader, EndsTheProcessWithAFailureStatus) {
   const struct {
     uint16_t rate;
     const char* file;
     const char* message;
-  } cases[] = {{21000, "missing.mod", ""},
-               {4095, "test.mod", "Invalid rate!\n"},
-               {22528, "test.mod", "Invalid rate!\n"},
-               {0, "test.mod", "Invalid rate!\n"}};
+    int status;
+  } cases[] = {{21000, "missing.mod", "", 6},
+               {4095, "test.mod", "Invalid rate!\n", 1},
+               {22528, "test.mod", "Invalid rate!\n", 1},
+               {0, "test.mod", "Invalid rate!\n", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate);
     MusicMachine m;
@@ -205,7 +206,7 @@ TEST(Loader, EndsTheProcessWithStatusZero) {
       m.load(c.rate, c.file);
       ADD_FAILURE() << "the process should have ended";
     } catch (const pc::ProgramExit& e) {
-      EXPECT_EQ(e.status, 0);
+      EXPECT_EQ(e.status, c.status);
     }
     EXPECT_EQ(m.console(), c.message);
   }

@@ -83,17 +83,19 @@ TEST(MessyModules, MoreChannelsOldLayoutAndEffectsAtTheirLimits) {
     const char* what;
     std::string tag;
     int channels;
-  } cases[] = {{"four channels", "M.K.", 4},
-               {"fifteen instruments", "", 4},
-               {"six channels", "6CHN", 6},
-               {"eight channels", "8CHN", 8}};
+    const char* says;  // the loader's message; none: the module loads and plays
+  } cases[] = {{"four channels", "M.K.", 4, ""},
+               {"fifteen instruments", "", 4, ""},
+               // An unknown tag means the old layout, whose song length falls on the name of
+               // instrument 16 here: 0, an empty song.
+               {"six channels", "6CHN", 6, "Heh! A bit odd MOD!\n"},
+               {"eight channels", "8CHN", 8, "Heh! A bit odd MOD!\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     musictest::MusicMachine m;
     m.write(busy_song(c.tag, c.channels));
-    if (!play_checked(m, 20)) {
-      EXPECT_FALSE(m.console().empty());  // refused, and said why
-    }
+    EXPECT_EQ(play_checked(m, 20), std::string(c.says).empty());
+    EXPECT_EQ(m.console(), c.says);
   }
 }
 

@@ -12,6 +12,7 @@
 namespace modfile {
 
 struct Instrument {
+  std::string name;  // at most 22 bytes
   uint16_t length_words = 0;
   uint8_t finetune = 0;
   uint8_t volume = 64;
@@ -35,6 +36,7 @@ class Builder {
   }
 
   Instrument& instrument(int number) { return instruments_.at(number - 1); }
+  void title(std::string text) { title_ = std::move(text); }
   void order(std::vector<uint8_t> positions, uint8_t song_length) {
     for (size_t i = 0; i < positions.size(); ++i) order_[i] = positions[i];
     song_length_ = song_length;
@@ -52,8 +54,10 @@ class Builder {
 
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> out(20, 0);
+    std::copy_n(title_.begin(), std::min<size_t>(title_.size(), 20), out.begin());
     for (const Instrument& ins : instruments_) {
       std::vector<uint8_t> h(30, 0);
+      std::copy_n(ins.name.begin(), std::min<size_t>(ins.name.size(), 22), h.begin());
       put_be(h, 22, ins.length_words);
       h[24] = ins.finetune;
       h[25] = ins.volume;
@@ -89,6 +93,7 @@ class Builder {
   }
 
   std::string tag_;
+  std::string title_;
   int channels_;
   std::vector<Instrument> instruments_;
   std::array<uint8_t, 128> order_{};

@@ -73,11 +73,15 @@ TEST_F(Sequencer, VolumeEffects) {
     const char* what;
     uint8_t instrument, effect, parameter;
     int16_t volume_after_row;
-  } cases[] = {
-      {"A10 raises on 5 ticks", 1, 0xA, 0x10, 37}, {"A01 lowers on 5 ticks", 1, 0xA, 0x01, 27},
-      {"A0F from 10 stops at 0", 4, 0xA, 0x0F, 0}, {"AF0 stops at 64", 1, 0xA, 0xF0, 64},
-      {"C50 gives 64", 1, 0xC, 0x50, 64},          {"C20", 1, 0xC, 0x20, 32},
-      {"EA5 fine up", 1, 0xE, 0xA5, 37},           {"EBF fine down", 4, 0xE, 0xBF, 0}};
+  } cases[] = {{"A10 raises on 5 ticks", 1, 0xA, 0x10, 37},
+               {"A01 lowers on 5 ticks", 1, 0xA, 0x01, 27},
+               {"A32: both nibbles raise by the high one", 1, 0xA, 0x32, 47},
+               {"A0F from 10 stops at 0", 4, 0xA, 0x0F, 0},
+               {"AF0 stops at 64", 1, 0xA, 0xF0, 64},
+               {"C50 gives 64", 1, 0xC, 0x50, 64},
+               {"C20", 1, 0xC, 0x20, 32},
+               {"EA5 fine up", 1, 0xE, 0xA5, 37},
+               {"EBF fine down", 4, 0xE, 0xBF, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     cell(
@@ -128,7 +132,9 @@ TEST_F(Sequencer, PositionChanges) {
        7,
        5},
       {"D to row 99 goes to row 0", {.effect = 0xD, .parameter = 0x99}, {}, 1, 0},
-      {"B past the song's length ends it", {.effect = 0xB, .parameter = 0x40}, {}, 0, 0},
+      {"B to the song's length ends it", {.effect = 0xB, .parameter = 0x08}, {}, 0, 0},
+      {"B past the song's length plays that slot", {.effect = 0xB, .parameter = 0x40}, {}, 64, 0},
+      {"B past the order list ends the song", {.effect = 0xB, .parameter = 0xFF}, {}, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +171,29 @@ TEST_F(Sequencer, SongEndSilencesEveryVoiceAndStartsAgain) {
   EXPECT_EQ(voice_active[0], 0);
   EXPECT_EQ(voice_end[0], 0xFFFF);
   EXPECT_EQ(voice_step(0), (Step{0, 0}));
+}
+
+// A jump beyond the song's length plays on through the order list, unused slots too, and the
+// song ends after slot 127.
+TEST_F(Sequencer, JumpPastTheSongsLengthPlaysOnToTheLastSlot) {
+  mod.cell(1, 0, 0, {.effect = 0xB, .parameter = 0x7E});  // at position 1
+  mod.cell(2, 0, 0, {});
+  mod.set_order_slot(127, 2);
+  start();
+  tick();
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 125);  // row 0 of position 1 stored the position before the target
+  next_row();
+  EXPECT_EQ(song_pos, 126);
+  EXPECT_EQ(song_pattern, 0);  // an unused slot
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 127);
+  EXPECT_EQ(song_pattern, 2);
+  EXPECT_EQ(song_end_count, 0u);
+  for (int row = 0; row < 64; ++row) next_row();
+  EXPECT_EQ(song_pos, 0);
+  EXPECT_EQ(song_row, 0);
+  EXPECT_EQ(song_end_count, 1u);
 }
 
 TEST_F(Sequencer, SpeedAndTempo) {
@@ -233,14 +262,28 @@ TEST_F(Sequencer, PitchEffects) {
   }
 }
 
+// The next row's 400 or 6xy goes on with the vibrato's speed and depth and its wave; 6 slides the
+// volume by its parameter, whatever its nibbles would say as a vibrato.
 TEST_F(Sequencer, VibratoWaveGoesOnIntoTheNextRow) {
-  cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
-  cell(1, 0, {.effect = 0x4, .parameter = 0x00});
-  start();
-  ticks(7);  // row 0, and row 1's step
-  tick();    // position 48
-  EXPECT_EQ(voice_vibrato_pos[0], 48);
-  EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
+  const struct {
+    const char* what;
+    uint8_t effect, parameter;
+    int16_t volume;
+  } cases[] = {{"400", 0x4, 0x00, 32}, {"621 slides the volume up by 2", 0x6, 0x21, 34}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cell(0, 0, {.instrument = 1, .period = p428, .effect = 0x4, .parameter = 0x8F});
+    cell(1, 0, {.effect = c.effect, .parameter = c.parameter});
+    musictest::MusicMachine fresh;
+    fresh.load_and_prepare(mod);
+    ticks(7);  // row 0, and row 1's step
+    tick();    // position 48
+    EXPECT_EQ(voice_vibrato_speed[0], 8);
+    EXPECT_EQ(voice_vibrato_depth[0], 15);
+    EXPECT_EQ(voice_vibrato_pos[0], 48);
+    EXPECT_EQ(voice_step(0), step_of_period(428 - 29));
+    EXPECT_EQ(voice_volume[0], c.volume);
+  }
 }
 
 TEST_F(Sequencer, TremoloSwingsAroundTheDefaultVolume) {

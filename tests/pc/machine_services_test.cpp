@@ -1,5 +1,6 @@
 // The BIOS and DOS services of the machine as the program sees them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "common/data_segment.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST(Timer, TickCountAdvancesAt18Point2Hz) {
 }
 
 TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
-  const auto dir = std::filesystem::temp_directory_path() / "tumka_files_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id());
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "PHYSICAL.MOD") << "hello";
   pc::MachineConfig config;
@@ -67,6 +69,44 @@ TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
   pc::close(h);
   EXPECT_EQ(pc::open_read("../tumka_files_test/PHYSICAL.MOD"), -1);
   EXPECT_EQ(pc::open_read("missing.lbm"), -1);
+  std::filesystem::remove_all(dir);
+}
+
+// A FIFO would block the open, a directory or a device is no data: none is opened, and the
+// front-end hears what each one is.
+TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
+  const auto dir = std::filesystem::temp_directory_path() / "tumka_files_kinds_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder.lbm");
+  ASSERT_EQ(::mkfifo((dir / "pipe.mod").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir / "device.ff2");
+  struct Refusals : pc::HostSink {
+    void file_refused(std::string_view path, std::string_view reason) override {
+      told += std::string(path) + ": " + std::string(reason) + "\n";
+    }
+    std::string told;
+  } refusals;
+  pc::MachineConfig config;
+  config.data_dir = dir;
+  pc::Machine machine(config);
+  machine.set_host(&refusals);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"FOLDER.LBM", "Is a directory"},
+      {"pipe.mod", "Is a FIFO, not a regular file"},
+      {"device.ff2", "Is a device, not a regular file"},
+      {"absent.lbm", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    refusals.told.clear();
+    EXPECT_EQ(pc::open_read(c.name), -1);
+    const std::string host_name = std::string(c.name) == "FOLDER.LBM" ? "folder.lbm" : c.name;
+    EXPECT_EQ(refusals.told, (dir / host_name).string() + ": " + c.reason + "\n");
+  }
+  EXPECT_EQ(machine.dos.open_files(), 0);
   std::filesystem::remove_all(dir);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gfx/trig.h"
 #include "tests/scenes/scene_fixture.h"
 
 namespace {
@@ -10,6 +11,25 @@ namespace {
 using scenes_test::picture_colour;
 using scenes_test::Rgb;
 using scenes_test::SceneRun;
+
+// The test picture's byte that cell j of line k shows in the frame with angles a and c, worked
+// out from the closing warp's arithmetic: the upright grid breathing with a, the ripple
+// sin(t + a) / 200 along the line, the sway by the cosine and the bob by sin(c) / 79 / 13 rows.
+uint8_t expected_cell(int a, int c, int k, int j) {
+  const int xoff = -58 - sin_deg(int16_t(a)) / 79 / 6;
+  const int x0 = 160 + xoff * 126 / 127, dx = 320 - 2 * x0;
+  const int y0 = 100 + (2 * 0 - 49) * 126 / 152;
+  int offset = 0;  // of cell j from the line's start
+  for (int t = 0, x = 80 * x0, y = 80 * y0; t + 1 < j; ++t) {
+    x += dx;
+    y += sin_deg(int16_t(t + a)) / 200;
+    offset = 320 * (y / 80) + x / 80 - (320 * y0 + x0);
+  }
+  const int yk = 100 + (2 * k - 49) * 126 / 152;
+  const int line_start = 320 * yk + x0 + cos_deg(int16_t((k + c) % 360)) / 79 / 2;
+  const int at = sin_deg(int16_t(c)) / 79 / 13 * 320 + line_start + offset;
+  return scenes_test::picture_pixel(at % 320, at / 320);
+}
 
 class ClosingWarp : public ::testing::Test {
  protected:
@@ -38,6 +58,31 @@ TEST_F(ClosingWarp, EndsFortyNineFramesAfterTheCueWithSixteenColoursBlack) {
   }
   EXPECT_EQ(run.machine().heap.free_bytes(), free_before);
   EXPECT_EQ(run.machine().vga.crtc[0x09] & 0x1F, 7);
+}
+
+// Frame n (a = 3n, c = 180 + n) draws the page at 16000 * (n mod 2). Frame 120 has a = 0,
+// where the ripple's first terms are 0, 0, 1, 2, 3, 4, 5, 6, 6, 7, and c = 300, a bob of 8
+// rows up; frame 30 has a = 90 and c = 210.
+TEST_F(ClosingWarp, EachPageHoldsThePictureWhereTheArithmeticSays) {
+  int checked = 0;
+  run.at_frame = [&](int n) {
+    const int drawn = n - 1;  // its page is complete at this retrace
+    if (drawn != 30 && drawn != 120) return;
+    ++checked;
+    if (drawn == 120) run.press_key('z');
+    const int a = 3 * drawn % 360, c = (180 + drawn) % 360;
+    const uint16_t page = uint16_t(16000 * (drawn % 2));
+    int wrong = 0;
+    for (int k = 0; k < 50; ++k)
+      for (int j = 0; j < 80; ++j) {
+        const uint8_t cell = run.machine().vga.plane_byte(0, uint16_t(page + 80 * k + j));
+        if (cell != expected_cell(a, c, k, j) && wrong++ == 0)
+          ADD_FAILURE() << "frame " << drawn << " line " << k << " cell " << j;
+      }
+    EXPECT_EQ(wrong, 0) << "frame " << drawn;
+  };
+  closing_warp();
+  EXPECT_EQ(checked, 2);
 }
 
 TEST_F(ClosingWarp, KeyWaitingFromBeforeEndsItAfterItsFirstFrame) {

@@ -83,6 +83,30 @@ TEST_F(CreditsZoomer, EachWordEndsAsAFullBoxAtItsCorner) {
   EXPECT_EQ(checked, 6);
 }
 
+// On screen, each wipe frame shows the picture moved on by four pixels, with the four columns it
+// has just blanked at the left edge and what the earlier frames blanked coming in at the right.
+TEST_F(CreditsZoomer, EachWipeFrameShowsTheFourColumnsItBlankedAtTheLeftEdge) {
+  run.set_song_pos(5);
+  constexpr int first_wipe_frame = 481;  // start address k is set in scene frame 481 + k
+  int checked = 0;
+  run.at_frame = [&](int n) {
+    const int k = n - 1 - first_wipe_frame;  // the frame that ended was shown during frame n - 1
+    if (k < 0 || k > 54) return;
+    ++checked;
+    EXPECT_EQ(run.ended.start, k);
+    pc::FrameImage image;
+    run.machine().vga.render(image);
+    const int line = 20;  // picture row 10, above the words
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.colour(image.index(x, line));
+      const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+      ASSERT_EQ(black, x < 4 || x >= 320 - 4 * k) << "wipe frame " << k << " x " << x;
+    }
+  };
+  credits_zoomer();
+  EXPECT_EQ(checked, 55);
+}
+
 struct SongCase {
   const char* name;
   int16_t first_pos;

@@ -65,6 +65,48 @@ TEST_F(PictureWarp, ShowsTheClearedPageFirstThenEachPageDrawnTheFrameBefore) {
   EXPECT_EQ(run.dac(79), scenes_test::picture_colour(19));
 }
 
+// What the viewer sees in each frame, from the rendered picture: from the second frame on, the
+// page the scene drew in the frame before (the one whose cells changed then), in the colours it
+// wrote after this frame's wait_frame, turned one entry further each frame.
+TEST_F(PictureWarp, EachFrameShowsThePageDrawnTheFrameBeforeInThisFramesColours) {
+  using Page = std::vector<uint8_t>;
+  const auto read_page = [&](uint16_t start) {
+    Page cells(4000);
+    for (uint16_t i = 0; i < 4000; ++i) cells[i] = run_vga().plane_byte(0, uint16_t(start + i));
+    return cells;
+  };
+  const auto widen = [](Rgb c) {
+    for (uint8_t& v : c) v = uint8_t(v << 2 | v >> 4);
+    return c;
+  };
+  // pages[m]: both pages at the retrace that ends wait_frame m; pages[0] before the first.
+  std::vector<std::array<Page, 2>> pages{{Page(4000, 0), Page(4000, 0)}};
+  constexpr int last_frame = 8;
+  run.at_frame = [&](int n) {
+    pages.push_back({read_page(0), read_page(16000)});
+    if (n == last_frame) run.press_key('q');
+    if (n < 2) return;  // the frame that ended came before the scene's first
+    // The frame that just ended was on screen while the scene ran its frame n - 1.
+    for (int i = 0; i < 64; ++i)
+      ASSERT_EQ(run.dac(16 + i), scenes_test::picture_colour(16 + (i + n - 2) % 64)) << n;
+    // Frame n - 2 drew the page that changed between retraces n - 2 and n - 1; the first frame
+    // shows page 0, still clear.
+    const int shown = n == 2 ? 0 : int(pages[n - 1][1] != pages[n - 2][1]);
+    EXPECT_EQ(run.ended.start, 16000 * shown) << n;
+    pc::FrameImage image;
+    run_vga().render(image);
+    const Page& cells = pages[n][shown];
+    for (int line = 0; line < pc::FrameImage::height; ++line)
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.colour(image.index(x, line));
+        ASSERT_EQ((Rgb{p[0], p[1], p[2]}), widen(run.dac(cells[line / 8 * 80 + x / 4])))
+            << "frame " << n << " x " << x << " line " << line;
+      }
+  };
+  picture_warp();
+  EXPECT_EQ(run.frames, last_frame + 1);
+}
+
 struct DrainCase {
   const char* name;
   std::vector<std::pair<int, int16_t>> song;  // (frame, song_pos set at its retrace)

@@ -50,8 +50,11 @@ class SceneRun : public pc::HostSink {
   int frames = 0;
   // Retraces since the end of the scene's last wait_frame (in at_frame: before this one).
   int retraces_since_frame = 0;
+  // The frame that ended at this retrace (in the callbacks, machine().vga.render() shows it).
+  pc::FrameInfo ended;
 
-  void frame(const pc::FrameInfo&) override {
+  void frame(const pc::FrameInfo& info) override {
+    ended = info;
     if (machine_->memory.read16(frame_ready.address()) == 0) {
       ++frames;
       if (at_frame) at_frame(frames);

@@ -62,19 +62,34 @@ MenuRun run_menu(std::vector<Key> keys) {
 const std::string menu = std::string("\n") + show::show_menu_text;
 
 TEST(Menu, TextIsTenFramedLinesOf29Characters) {
-  const std::string text = show::show_menu_text;
-  ASSERT_EQ(text.size(), 300u);
-  for (size_t line = 0; line < 10; ++line) EXPECT_EQ(text[line * 30 + 29], '\n') << line;
-  EXPECT_EQ(text.substr(0, 2), "\xC9\xCD");
-  EXPECT_EQ(text.substr(30, 30), "\xBA  TUMKA for Tarlund party  \xBA\n");
-  EXPECT_EQ(text.substr(90, 30),
-            "\xBA \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-            "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD \xBA\n");
-  EXPECT_EQ(text.substr(210, 30), "\xBA                           \xBA\n");
-  EXPECT_EQ(text.substr(270, 30),
-            "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-            "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n");
-  EXPECT_EQ(std::string(show::question_text).size(), 36u);
+  // Code page 437: the double-line box corners, sides and bars.
+  const auto bars = [](int n) { return std::string(size_t(n), '\xCD'); };
+  const auto framed = [](const std::string& inside) {
+    return std::string("\xBA").append(inside).append("\xBA");
+  };
+  const std::string lines[10] = {
+      std::string("\xC9").append(bars(27)).append("\xBB"),
+      framed("  TUMKA for Tarlund party  "),
+      framed("        By Velk/Zub        "),
+      framed(std::string(" ").append(bars(25)).append(" ")),
+      framed("   1 -  8000  4   - 16000  "),
+      framed("   2 - 10000  5   - 21000  "),
+      framed("   3 - 13000  ESC - Guit   "),
+      framed(std::string(27, ' ')),
+      framed("   (Selegt sampling reit)  "),
+      std::string("\xC8").append(bars(27)).append("\xBC"),
+  };
+  std::string expected;
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 29u) << line;
+    expected += line + "\n";
+  }
+  EXPECT_EQ(std::string(show::show_menu_text), expected);
+  EXPECT_EQ(std::string(show::question_text), std::string("\n ")
+                                                  .append(bars(3))
+                                                  .append(" Is joor masiin fasd? Y/N ")
+                                                  .append(bars(3))
+                                                  .append(" \n"));
 }
 
 TEST(Menu, EscQuitsWith27AfterTheMenuOnly) {

@@ -1,4 +1,5 @@
-// The renderer: registers and planes to 320 x 400 RGB, for the linear and unchained layouts.
+// The renderer: registers and planes to 320 x 400 pixels and their colours, for the linear and
+// unchained layouts.
 #include <gtest/gtest.h>
 
 #include "tests/vga/vga_fixture.h"
@@ -9,7 +10,7 @@ using Rgb = std::array<uint8_t, 3>;
 using vga_test::Card;
 
 Rgb pixel(const pc::FrameImage& image, int x, int line) {
-  const uint8_t* p = &image.rgb[(line * pc::FrameImage::width + x) * 3];
+  const uint8_t* p = image.colour(image.index(x, line));
   return {p[0], p[1], p[2]};
 }
 
@@ -18,10 +19,8 @@ void set_colour(Card& card, uint8_t index, Rgb rgb) {
   for (uint8_t c : rgb) card.vga.out(0x3C9, c);
 }
 
-// The first whole frame shown with the registers as they are: the next retrace latches the start
-// address, the one after ends that frame.
+// The frame that ends at the next retrace, shown with the registers as they are.
 pc::FrameImage render_next_frame(Card& card) {
-  card.next_retrace();
   card.next_retrace();
   pc::FrameImage image;
   card.vga.render(image);
@@ -133,34 +132,36 @@ TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
   EXPECT_EQ(pixel(image, 16, 16), black);
 }
 
-TEST(VgaRender, ShowsTheStartAddressOfTheFrameThatEnded) {
+// A program sets the start address right after a retrace and means it for the frame that
+// follows: each frame shows the start address as it stands at the retrace that ends it.
+TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
   Card card;
   card.unchained_320x400();
   set_colour(card, 40, {0x3F, 0x3F, 0x3F});
   card.set(0x3C4, 0x02, 0x01);
-  card.vga.write(80, 40);     // row 1 from start 0, row 0 from start 80
-  card.set(0x3D4, 0x0D, 80);  // written during frame 0
+  card.vga.write(80, 40);  // row 1 from start 0, row 0 from start 80
   pc::FrameImage image;
   card.next_retrace();
   card.vga.render(image);
   EXPECT_EQ(pixel(image, 0, 1), (Rgb{0xFF, 0xFF, 0xFF}));
+  card.set(0x3D4, 0x0D, 80);  // written during frame 1
   card.next_retrace();
   card.vga.render(image);
   EXPECT_EQ(pixel(image, 0, 0), (Rgb{0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(card.frames.back().start, 80);
 }
 
-TEST(VgaRender, BlankedOrTextDisplayIsBlack) {
-  for (bool blank : {true, false}) {
+TEST(VgaRender, BlankedDisplayIsBlackInEveryMode) {
+  for (const uint8_t mode : {0x13, 0x03}) {
     Card card;
-    card.vga.bios_set_mode(0x13);
+    card.vga.bios_set_mode(mode);
+    card.vga.write(0x18000, 'A');  // text memory, or nothing in mode 13h
     card.vga.write(0, 15);
-    if (blank)
-      card.set(0x3C4, 0x01, 0x21);
-    else
-      card.set(0x3CE, 0x06, 0x04);  // alphanumeric: text mode over the same memory
+    card.set(0x3C4, 0x01, uint8_t(card.vga.seq[0x01] | 0x20));
     const pc::FrameImage image = render_next_frame(card);
-    EXPECT_TRUE(std::all_of(image.rgb.begin(), image.rgb.end(), [](uint8_t v) { return v == 0; }))
-        << blank;
+    EXPECT_EQ(image.width, mode == 0x13 ? 320 : 720);
+    for (int line = 0; line < pc::FrameImage::height; ++line)
+      for (int x = 0; x < image.width; ++x) ASSERT_EQ(pixel(image, x, line), black) << int(mode);
   }
 }
 

@@ -73,18 +73,18 @@ TEST(VgaTiming, RetraceEndIsAnEventSoWaitsCanSkipToIt) {
   EXPECT_EQ(card.vga.next_event(), dot_time(414 * 800));
 }
 
-TEST(VgaTiming, StartAddressIsTakenAtTheRetrace) {
+TEST(VgaTiming, EachFrameReportsTheStartAddressAtItsEndingRetrace) {
   Card card;
   card.set(0x3D4, 0x0C, 0x3E);
   card.set(0x3D4, 0x0D, 0x80);
-  card.next_retrace();  // frame 0 was shown from 0; 16000 is latched for frame 1
+  card.next_retrace();
   card.set(0x3D4, 0x0C, 0x00);
   card.set(0x3D4, 0x0D, 0x50);
   card.next_retrace();
   card.next_retrace();
   ASSERT_EQ(card.frames.size(), 3u);
-  EXPECT_EQ(card.frames[0].start, 0);
-  EXPECT_EQ(card.frames[1].start, 16000);
+  EXPECT_EQ(card.frames[0].start, 16000);
+  EXPECT_EQ(card.frames[1].start, 80);
   EXPECT_EQ(card.frames[2].start, 80);
 }
 

@@ -26,7 +26,7 @@ struct Card {
     clock.advance_to(t);
     clock.run_due();
   }
-  // Runs to the next retrace start, so the display takes the start address written so far.
+  // Runs to the next retrace start: the frame that ends there shows the registers as they are.
   void next_retrace() {
     const size_t seen = frames.size();
     while (frames.size() == seen) run_until(vga.next_event());

@@ -1,10 +1,10 @@
 // make_assets DIR: writes the show's default data files into DIR, the same bytes every run.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "host/output_file.h"
 #include "tools/make_assets/font_writer.h"
 #include "tools/make_assets/iff_writer.h"
 #include "tools/make_assets/mod_writer.h"
@@ -14,9 +14,8 @@
 namespace {
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  host::write_whole_file(path.string(), bytes);
+  std::cout << "make_assets: wrote " << path.string() << " (" << bytes.size() << " bytes)\n";
 }
 
 }  // namespace

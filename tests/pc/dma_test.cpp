@@ -1,5 +1,5 @@
 // The DMA controller as the sound driver programs channel 1.
-#include "pc/sb/dma.h"
+#include "pc/dma.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 

@@ -1,4 +1,4 @@
-#include "pc/sb/pic.h"
+#include "pc/pic.h"
 
 namespace pc {
 

@@ -1,5 +1,5 @@
 // The interrupt controllers: masks, priority, in-service blocking, end of interrupt, cascade.
-#include "pc/sb/pic.h"
+#include "pc/pic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pc/sb/dma.h"
+#include "pc/dma.h"
 
 namespace pc {
 

@@ -1,0 +1,28 @@
+// The font loader on any bytes, then the credits' layout of words through the glyph offsets it
+// left, whether it took the font or refused it.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/data_file.h"
+#include "gfx/font.h"
+#include "pc/clib.h"
+
+namespace {
+
+constexpr uint16_t strip_bytes = 36 * 160;
+// Between them every glyph of the font's set, and a letter it lacks.
+constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  "Z\217\216\2310",
+                                 "12345", "6789!", "\"'+-.", "/:;=?", "\\_,<>", "a b c"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pc::Machine machine(fuzz::data_folder().with_file("fuzz.ff2", data, size));
+  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  glyph_buffer = pc::farmalloc(font_buffer_size(32));
+  for (uint16_t& offset : glyph_offset) offset = 0;
+  load_font("fuzz.ff2", glyph_buffer);
+  text_strip = pc::farmalloc(strip_bytes);
+  for (const char* word : words) lay_out_word(word);
+  return 0;
+}

@@ -1,0 +1,14 @@
+// The picture loader on any bytes, in mode 13h as the show calls it.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/data_file.h"
+#include "gfx/lbm.h"
+#include "pc/clib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pc::Machine machine(fuzz::data_folder().with_file("fuzz.lbm", data, size));
+  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  load_lbm("fuzz.lbm");
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The SDL audio device, the one place the program opens one: 16-bit signed mono samples, fed by
+// queueing them; SDL converts to whatever the device plays.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// An unsigned 8-bit sample (the DAC's and the mixer's) as a 16-bit signed one.
+inline int16_t pcm_of_u8(uint8_t value) {
+  return int16_t((int(value) - 128) * 256);
+}
+
+class AudioDevice {
+ public:
+  // The default device at `rate_hz`; with `any_rate` the device may choose its own rate instead
+  // (see rate_hz()). Plays at once. Throws std::runtime_error when SDL has no sound.
+  AudioDevice(int rate_hz, bool any_rate);
+  ~AudioDevice();  // stops at once
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  int rate_hz() const { return rate_hz_; }
+  void queue(const std::vector<int16_t>& samples);
+  double queued_seconds() const;
+  void pause(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+  // Drops what is queued and not yet played.
+  void clear() { SDL_ClearQueuedAudio(device_); }
+  // Waits until what is queued has played.
+  void drain() const;
+
+ private:
+  SDL_AudioDeviceID device_ = 0;
+  int rate_hz_ = 0;
+};
+
+}  // namespace host

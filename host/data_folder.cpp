@@ -1,0 +1,37 @@
+#include "host/data_folder.h"
+
+#include <vector>
+
+#include "pc/dos.h"
+#include "show/show_main.h"
+
+namespace host {
+
+namespace {
+const std::filesystem::path folder_name = "assets";
+}  // namespace
+
+std::optional<std::string> missing_data_file(const std::filesystem::path& folder) {
+  pc::Dos dos(folder);
+  for (const char* name : show::data_files) {
+    const int handle = dos.open_read(name);
+    if (handle < 0) return dos.host_path(name).string() + ": " + dos.open_error();
+    dos.close(handle);
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path default_data_folder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> candidates = {folder_name};
+  if (!ec) {
+    candidates.push_back(exe.parent_path() / folder_name);
+    candidates.push_back(exe.parent_path().parent_path() / folder_name);
+  }
+  for (const auto& dir : candidates)
+    if (!missing_data_file(dir)) return dir;
+  return folder_name;
+}
+
+}  // namespace host
