@@ -16,7 +16,8 @@ struct Rewrite {
   uint16_t ax_after_first, ax_after_second;
 };
 
-class CpuCodeCacheRewrite : public ::testing::TestWithParam<std::tuple<Rewrite, CpuEngine>> {};
+class CpuCodeCacheRewrite
+    : public ::testing::TestWithParam<std::tuple<Rewrite, test_support::Engine>> {};
 
 // Each routine runs once (and is cached), is overwritten in place through pc::Memory, as the
 // scenes rewrite their generated routines, and runs again.
@@ -42,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
             Rewrite{"longer_instruction", {0x40, 0x40, 0x40}, {0x05, 0x00, 0x01}, 0x0003, 0x0100},
             // A routine cut short: its RETF now comes where an instruction was.
             Rewrite{"shorter_routine", {0x40, 0x40, 0x40, 0x40}, {0x40}, 0x0004, 0x0001}),
-        ::testing::ValuesIn(engines)),
+        ::testing::ValuesIn(test_support::engines())),
     [](const auto& info) { return case_and_engine(info); });
 
-class CpuCodeCache : public ::testing::TestWithParam<CpuEngine> {};
+class CpuCodeCache : public ::testing::TestWithParam<test_support::Engine> {};
 
 // The mixer's steps are the immediates of ADD word [m],imm16 and ADC BX,imm16, rewritten by
 // word stores from C++ between calls.
@@ -89,7 +90,8 @@ struct SelfPatch {
   uint16_t expected_bx;
 };
 
-class CpuCodeCacheSelfPatch : public ::testing::TestWithParam<std::tuple<SelfPatch, CpuEngine>> {};
+class CpuCodeCacheSelfPatch
+    : public ::testing::TestWithParam<std::tuple<SelfPatch, test_support::Engine>> {};
 
 // The routine patches the operand of MOV AL,11h (at offset `top`) while it runs: the next
 // execution of that instruction, right after or a loop iteration later, loads the new value.
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {0xB9, 0x02, 0x00, 0xB0, 0x11, 0x00, 0xC3, 0xB8, 0xB0, 0x22, 0x2E, 0xA3, 0x03,
                        0x00, 0xE2, 0xF3},
                       0x33}),
-        ::testing::ValuesIn(engines)),
+        ::testing::ValuesIn(test_support::engines())),
     [](const auto& info) { return case_and_engine(info); });
 
 // One entry serves every CS:IP of its linear address; a relative branch goes by the IP it runs
@@ -174,7 +176,7 @@ TEST_P(CpuCodeCache, EventDueInStraightLineCodeIsTakenAtItsBoundary) {
   EXPECT_EQ(ax_at_event, (std::vector<uint16_t>{5, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CpuCodeCache, ::testing::ValuesIn(engines),
+INSTANTIATE_TEST_SUITE_P(Engines, CpuCodeCache, ::testing::ValuesIn(test_support::engines()),
                          [](const auto& info) { return engine_name(info.param); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // A CPU on plain RAM, with code run by a far call from C++.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -9,18 +10,27 @@
 #include "pc/cpu/cpu.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "tests/support/engine_state.h"
+
+namespace test_support {
+// How a parametrized test names its engine in its output.
+inline void PrintTo(const Engine& e, std::ostream* os) {
+  *os << e.name;
+}
+}  // namespace test_support
 
 namespace pc::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// The engines a test runs on; the translator translates code the first time the run loop
-// arrives at it.
-inline constexpr CpuEngine engines[] = {CpuEngine::interpreter, CpuEngine::translator};
-inline std::string engine_name(CpuEngine e) {
-  return e == CpuEngine::interpreter ? "interpreter" : "translator";
+// Test names for suites over the engines (test_support::engines()), and over a table of cases
+// and the engines.
+inline std::string engine_name(const test_support::Engine& e) {
+  std::string name = e.name;
+  for (char& c : name)
+    if (c == ' ' || c == '-') c = '_';
+  return name;
 }
-// Test names for suites over a table of cases and the engines.
 template <class Info>
 std::string case_and_engine(const Info& info) {
   return std::string(std::get<0>(info.param).name) + "_" + engine_name(std::get<1>(info.param));
@@ -37,14 +47,14 @@ struct CpuRig {
   Clock clock;
   Cpu cpu{memory, ports, clock};
 
-  explicit CpuRig(CpuEngine engine = CpuEngine::interpreter) {
-    cpu.set_engine(engine);
-    cpu.set_translate_after(1);
+  CpuRig() {
     cpu.regs.ss = stack_seg;
     cpu.regs.sp = 0xFFF0;
     cpu.regs.ds = data_seg;
     cpu.regs.es = extra_seg;
   }
+
+  explicit CpuRig(const test_support::Engine& engine) : CpuRig() { engine.select(cpu); }
 
   void load(uint16_t seg, uint16_t off, const Bytes& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i)

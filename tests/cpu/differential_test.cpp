@@ -89,7 +89,7 @@ std::string hex(const Bytes& bytes) {
 // Ends a case that ran away (a random store hit its own return address).
 struct Runaway {};
 
-class CpuDifferential : public ::testing::TestWithParam<CpuEngine> {};
+class CpuDifferential : public ::testing::TestWithParam<test_support::Engine> {};
 
 TEST_P(CpuDifferential, RandomSequencesMatchUnicorn) {
   Unicorn uc;
@@ -188,7 +188,7 @@ TEST_P(CpuDifferential, RandomSequencesMatchUnicorn) {
   EXPECT_GT(compared, cases * 8 / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CpuDifferential, ::testing::ValuesIn(engines),
+INSTANTIATE_TEST_SUITE_P(Engines, CpuDifferential, ::testing::ValuesIn(test_support::engines()),
                          [](const auto& info) { return engine_name(info.param); });
 
 }  // namespace

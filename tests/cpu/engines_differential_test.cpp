@@ -1,4 +1,4 @@
-// The translator against the interpreter: random code over random memory, run by both, must
+// Every engine against the generic path: random code over random memory, run by each, must
 // leave the same registers (all flags included), memory, clock and instruction count, and meet
 // the same instruction boundaries: a periodic event whose hook sometimes takes an interrupt and
 // finally stops the run is logged with the time and CS:IP of each call.
@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -328,16 +329,16 @@ struct Ticks : EventSource {
 };
 struct Stop {};
 
-struct Engine {
+// One engine's rig: a CPU with a VGA, the periodic event, a native function that runs machine
+// code of its own, and the log of the boundaries it met.
+struct EngineRun {
   CpuRig rig;
   Vga vga{rig.clock};
   Ticks ticks;
   std::vector<std::string> log;
   int calls = 0;
 
-  explicit Engine(CpuEngine engine) {
-    EXPECT_TRUE(rig.cpu.set_engine(engine));
-    rig.cpu.set_translate_after(1);
+  explicit EngineRun(const test_support::Engine& engine) : rig(engine) {
     rig.memory.map_video(&vga);
     rig.ports.map(0x3C0, 0x3DF, &vga);
     // Native function 1 (F000:0004): a nested run of a loop at nested_seg:0000.
@@ -354,7 +355,7 @@ struct Engine {
     });
   }
 
-  // Runs the case; what ended it, as text.
+  // Runs the case; what ended it and the boundaries met, as text.
   std::string run(const Regs& start, Nanos period) {
     rig.cpu.regs = start;
     ticks.period = period;
@@ -362,16 +363,30 @@ struct Engine {
     rig.clock.reschedule();
     log.clear();
     calls = 0;
+    std::string ended;
     try {
       rig.cpu.call_far({0, code_seg});
-      return "returned";
+      ended = "returned";
     } catch (const Stop&) {
-      return "stopped";
+      ended = "stopped";
     } catch (const CpuError& e) {
-      return std::string("fault: ") + e.what();
+      ended = std::string("fault: ") + e.what();
     }
+    for (const std::string& boundary : log) ended += "; " + boundary;
+    return ended;
   }
+  test_support::MachineState state() const {
+    return test_support::snapshot(rig.cpu, rig.memory, rig.clock, &vga);
+  }
+  bool translates() const { return rig.cpu.engine() == CpuEngine::translator; }
 };
+
+std::vector<std::unique_ptr<EngineRun>> every_engine() {
+  std::vector<std::unique_ptr<EngineRun>> runs;
+  for (const test_support::Engine& engine : test_support::engines())
+    runs.push_back(std::make_unique<EngineRun>(engine));
+  return runs;
+}
 
 std::string hex(const Bytes& bytes) {
   std::string s;
@@ -380,76 +395,21 @@ std::string hex(const Bytes& bytes) {
   return s;
 }
 
-std::string differences(const Engine& a, const Engine& b) {
-  std::string diff;
-  char text[96];
-  const Regs &x = a.rig.cpu.regs, &y = b.rig.cpu.regs;
-  const uint16_t Regs::*all[] = {&Regs::ax, &Regs::bx, &Regs::cx, &Regs::dx,   &Regs::si,
-                                 &Regs::di, &Regs::bp, &Regs::sp, &Regs::cs,   &Regs::ds,
-                                 &Regs::es, &Regs::ss, &Regs::ip, &Regs::flags};
-  const char* names[] = {"ax", "bx", "cx", "dx", "si", "di", "bp",
-                         "sp", "cs", "ds", "es", "ss", "ip", "flags"};
-  for (size_t r = 0; r < std::size(all); ++r)
-    if (x.*all[r] != y.*all[r])
-      std::snprintf(text, sizeof text, " %s %04X/%04X", names[r], x.*all[r], y.*all[r]),
-          diff += text;
-  if (a.rig.clock.now() != b.rig.clock.now())
-    std::snprintf(text, sizeof text, " clock %lld/%lld", static_cast<long long>(a.rig.clock.now()),
-                  static_cast<long long>(b.rig.clock.now())),
-        diff += text;
-  if (a.rig.cpu.instructions_executed() != b.rig.cpu.instructions_executed())
-    std::snprintf(text, sizeof text, " instructions %llu/%llu",
-                  static_cast<unsigned long long>(a.rig.cpu.instructions_executed()),
-                  static_cast<unsigned long long>(b.rig.cpu.instructions_executed())),
-        diff += text;
-  if (a.rig.cpu.segment_wraps() != b.rig.cpu.segment_wraps()) diff += " segment wraps";
-  if (a.log != b.log) {
-    diff += " boundaries:";
-    for (size_t i = 0; i < std::max(a.log.size(), b.log.size()); ++i)
-      diff += " [" + (i < a.log.size() ? a.log[i] : "-") + " / " +
-              (i < b.log.size() ? b.log[i] : "-") + "]";
-  }
-  for (int plane = 0; plane < 4 && diff.empty(); ++plane) {
-    for (uint32_t at = 0; at < 0x10000; ++at) {
-      const uint8_t u = a.vga.plane_byte(plane, uint16_t(at));
-      const uint8_t v = b.vga.plane_byte(plane, uint16_t(at));
-      if (u != v) {
-        std::snprintf(text, sizeof text, " plane %d %04X %02X/%02X", plane, at, u, v);
-        diff += text;
-        break;
-      }
-    }
-  }
-  const uint8_t* p = a.rig.memory.ram();
-  const uint8_t* q = b.rig.memory.ram();
-  for (uint32_t at = 0; at < Memory::size; ++at) {
-    if (p[at] != q[at]) {
-      std::snprintf(text, sizeof text, " memory %05X %02X/%02X", at, p[at], q[at]);
-      diff += text;
-      break;
-    }
-  }
-  return diff;
-}
-
-TEST(CpuEngines, RandomCodeRunsTheSameOnBoth) {
-  Engine interpreter(CpuEngine::interpreter);
-  Engine translator(CpuEngine::translator);
-  if (translator.rig.cpu.engine() != CpuEngine::translator) GTEST_SKIP() << "no translator here";
+TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
+  const auto runs = every_engine();
   Generator gen(20250611);
-  // The same random memory in both; the interrupt handler counts in the code it runs over.
+  // The same random memory in each; the interrupt handler counts in the code it runs over.
   for (uint32_t a = 0; a < 0xF0000; ++a) {
     const uint8_t v = gen.byte();
-    interpreter.rig.memory.ram()[a] = v;
-    translator.rig.memory.ram()[a] = v;
+    for (const auto& r : runs) r->rig.memory.ram()[a] = v;
   }
   const Bytes handler = {0x2E, 0xFF, 0x06, 0x10, 0x00, 0x50, 0xB0, 0x20, 0x58, 0xCF};
-  for (Engine* e : {&interpreter, &translator}) {
-    e->rig.load(handler_seg, 0, handler);
+  for (const auto& r : runs) {
+    r->rig.load(handler_seg, 0, handler);
     // mov cx,12; top: add ax,cx; loop top; retf
-    e->rig.load(nested_seg, 0, {0xB9, 0x0C, 0x00, 0x01, 0xC8, 0xE2, 0xFC, 0xCB});
-    e->rig.memory.write16(8 * 4, 0);
-    e->rig.memory.write16(8 * 4 + 2, handler_seg);
+    r->rig.load(nested_seg, 0, {0xB9, 0x0C, 0x00, 0x01, 0xC8, 0xE2, 0xFC, 0xCB});
+    r->rig.memory.write16(8 * 4, 0);
+    r->rig.memory.write16(8 * 4 + 2, handler_seg);
   }
 
   constexpr int cases = 3000;
@@ -470,27 +430,33 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnBoth) {
     start.ds = segment(), start.es = segment(), start.ss = uint16_t(0x1000 + gen.pick(0xD000));
     start.flags = uint16_t((gen.word() & 0x0FD5) | 0x0002);
     const Nanos period = Nanos(200 + gen.pick(20000));
-    std::string ended[2];
-    for (Engine* e : {&interpreter, &translator}) e->rig.load(code_seg, 0, code);
-    for (int run = 0; run < 2; ++run) {  // the second run finds the regions of the first
-      ended[0] = interpreter.run(start, period);
-      ended[1] = translator.run(start, period);
-      const std::string diff = differences(interpreter, translator);
-      ASSERT_TRUE(diff.empty() && ended[0] == ended[1])
-          << "case " << n << " run " << run << ": " << hex(code)
-          << "\n interpreter/translator:" << diff << "\n ended: " << ended[0] << " / " << ended[1];
+    for (const auto& r : runs) r->rig.load(code_seg, 0, code);
+    // Twice: the second run finds what the first left cached or translated.
+    std::vector<std::string> ended;
+    for (const auto& r : runs)
+      ended.push_back(r->run(start, period) + " | " + r->run(start, period));
+    const test_support::MachineState reference = runs[0]->state();
+    for (size_t e = 1; e < runs.size(); ++e) {
+      const char* name = test_support::engines()[e].name;
+      ASSERT_EQ(ended[e], ended[0]) << "case " << n << " on the " << name << ": " << hex(code);
+      ASSERT_EQ(test_support::differences(reference, runs[e]->state()), "")
+          << "case " << n << " on the " << name << " (reference/other): " << hex(code);
     }
   }
-  const TranslatorStats stats = translator.rig.cpu.translator_stats();
-  EXPECT_GT(stats.runs, uint64_t(cases));
-  EXPECT_GT(stats.instructions, uint64_t(cases) * 10);
+  for (const auto& r : runs) {
+    if (r->translates()) {
+      const TranslatorStats stats = r->rig.cpu.translator_stats();
+      EXPECT_GT(stats.runs, uint64_t(cases));
+      EXPECT_GT(stats.instructions, uint64_t(cases) * 10);
+    }
+  }
 }
 
-// Forms that take the translator off its plainest paths, each run on both engines from the same
-// state, twice with different registers: byte registers whose halves the host must swap next to
-// an address in BX, words at the end of a segment, the wrap past the first megabyte, the video
-// window in both of the VGA's write modes, the stack wrapping, and segments loaded from the
-// entry's registers.
+// Forms that take the translator off its plainest paths, each run on every engine from the same
+// state, three times with different registers: byte registers whose halves the host must swap
+// next to an address in BX, words at the end of a segment, the wrap past the first megabyte,
+// the video window in both of the VGA's write modes, the stack wrapping, and segments loaded
+// from the entry's registers.
 struct Snippet {
   const char* name;
   Bytes code;
@@ -498,15 +464,13 @@ struct Snippet {
 
 class CpuEnginesSnippet : public ::testing::TestWithParam<Snippet> {};
 
-TEST_P(CpuEnginesSnippet, RunsTheSameOnBoth) {
-  Engine interpreter(CpuEngine::interpreter);
-  Engine translator(CpuEngine::translator);
-  if (translator.rig.cpu.engine() != CpuEngine::translator) GTEST_SKIP() << "no translator here";
+TEST_P(CpuEnginesSnippet, RunsTheSameOnEach) {
+  const auto runs = every_engine();
   Bytes code = GetParam().code;
   code.push_back(0xCB);
-  for (Engine* e : {&interpreter, &translator}) {
-    for (uint32_t a = 0x10000; a < 0x90000; ++a) e->rig.memory.ram()[a] = uint8_t(a * 7 + (a >> 9));
-    e->rig.load(code_seg, 0, code);
+  for (const auto& r : runs) {
+    for (uint32_t a = 0x10000; a < 0x90000; ++a) r->rig.memory.ram()[a] = uint8_t(a * 7 + (a >> 9));
+    r->rig.load(code_seg, 0, code);
   }
   for (uint16_t round = 0; round < 3; ++round) {
     Regs start;
@@ -515,12 +479,20 @@ TEST_P(CpuEnginesSnippet, RunsTheSameOnBoth) {
     start.bp = 0x0200, start.sp = 0x8000;
     start.ds = 0x4000, start.es = uint16_t(0x5000 + 0x1000 * round), start.ss = 0x3000;
     start.flags = uint16_t(0x0002 | (round == 1 ? 0x0400 : 0));
-    const std::string ended[2] = {interpreter.run(start, Nanos(1) << 40),
-                                  translator.run(start, Nanos(1) << 40)};
-    EXPECT_EQ(differences(interpreter, translator), "") << "round " << round;
-    EXPECT_EQ(ended[0], ended[1]) << "round " << round;
+    const std::string reference_end = runs[0]->run(start, Nanos(1) << 40);
+    const test_support::MachineState reference = runs[0]->state();
+    for (size_t e = 1; e < runs.size(); ++e) {
+      const char* name = test_support::engines()[e].name;
+      EXPECT_EQ(runs[e]->run(start, Nanos(1) << 40), reference_end) << name << " round " << round;
+      EXPECT_EQ(test_support::differences(reference, runs[e]->state()), "")
+          << name << " round " << round << " (reference/other)";
+    }
   }
-  EXPECT_GT(translator.rig.cpu.translator_stats().instructions, 0u);
+  for (const auto& r : runs) {
+    if (r->translates()) {
+      EXPECT_GT(r->rig.cpu.translator_stats().instructions, 0u);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,7 @@ struct Alarm : EventSource {
   void on_event(Nanos) override { ++fired, at = never; }
 };
 
-class CpuMachine : public ::testing::TestWithParam<CpuEngine> {};
+class CpuMachine : public ::testing::TestWithParam<test_support::Engine> {};
 
 TEST_P(CpuMachine, NativeFunctionsNestRuns) {
   CpuRig rig(GetParam());
@@ -174,7 +174,7 @@ TEST_P(CpuMachine, VideoWindowGoesToTheDevice) {
   EXPECT_EQ(window.writes.back(), (std::pair<uint32_t, uint8_t>{0x18002, 0x01}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CpuMachine, ::testing::ValuesIn(engines),
+INSTANTIATE_TEST_SUITE_P(Engines, CpuMachine, ::testing::ValuesIn(test_support::engines()),
                          [](const auto& info) { return engine_name(info.param); });
 
 }  // namespace

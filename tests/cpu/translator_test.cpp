@@ -14,6 +14,14 @@
 namespace pc::test {
 namespace {
 
+// A rig on the translator, translating code the first time it runs.
+struct TranslatorRig : CpuRig {
+  TranslatorRig() {
+    cpu.set_engine(CpuEngine::translator);
+    cpu.set_translate_after(1);
+  }
+};
+
 bool translating(const CpuRig& rig) {
   return rig.cpu.engine() == CpuEngine::translator;
 }
@@ -33,7 +41,7 @@ std::vector<std::string> writable_and_executable() {
 }
 
 TEST(Translator, NoHostMemoryIsWritableAndExecutable) {
-  CpuRig rig(CpuEngine::translator);
+  TranslatorRig rig;
   if (!translating(rig)) GTEST_SKIP() << "no translator here";
   rig.run({0xB9, 0x10, 0x00, 0x40, 0xE2, 0xFD});  // mov cx,16; inc ax; loop
   EXPECT_GT(rig.cpu.translator_stats().runs, 0u);
@@ -44,7 +52,7 @@ TEST(Translator, NoHostMemoryIsWritableAndExecutable) {
 // fills the buffer, which is dropped whole and filled again, and every routine still stores
 // where it should. (A rewritten routine waits for more calls before it is translated again.)
 TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
-  CpuRig rig(CpuEngine::translator);
+  TranslatorRig rig;
   if (!translating(rig)) GTEST_SKIP() << "no translator here";
   Regs& r = rig.cpu.regs;
   for (uint8_t version = 0; version < 3; ++version) {
@@ -70,7 +78,7 @@ TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
 // The mixer's steps: ADD word [m],imm16 and ADC BX,imm16, rewritten from C++ before every call.
 // After the first rewrites the region reads them as it runs and stays.
 TEST(Translator, RewrittenImmediatesAreReadAsTheCodeRuns) {
-  CpuRig rig(CpuEngine::translator);
+  TranslatorRig rig;
   if (!translating(rig)) GTEST_SKIP() << "no translator here";
   const Bytes code = {0x81, 0x06, 0x10, 0x00, 0x00, 0x00,  // add word [10h],imm16
                       0x81, 0xD3, 0x00, 0x00,              // adc bx,imm16

@@ -63,9 +63,8 @@ inline CommandResult run_tumka(const std::string& args) {
 // (On the interpreter: the translated headless show can be over before the signal comes.)
 inline int tumka_status_after_signal(const std::string& args, const std::string& signal) {
   return run_shell("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy " + tumka_path() + " " + args +
-                   " --cpu interpreter" +
-                   " </dev/null >/dev/null 2>&1 & p=$!; sleep 0.5; kill -" + signal +
-                   " $p; wait $p")
+                   " --cpu interpreter </dev/null >/dev/null 2>&1 & p=$!; sleep 0.5; kill -" +
+                   signal + " $p; wait $p")
       .status;
 }
 
