@@ -12,9 +12,9 @@ Machine& m() {
   return Machine::current();
 }
 
-Nanos access_cost(uint32_t linear) {
-  const AccessCosts& c = m().costs;
-  return Memory::in_video_window(linear & (Memory::size - 1)) ? c.video : c.ram;
+// Charges one byte's or word's access at `linear`, on the machine `mc` (looked up once a call).
+void charge_access(Machine& mc, uint32_t linear) {
+  mc.charge(Memory::in_video_window(linear & (Memory::size - 1)) ? mc.costs.video : mc.costs.ram);
 }
 
 // A DOS call's own overhead, beyond the accesses it makes.
@@ -44,23 +44,27 @@ void outsb(uint16_t port, FarPtr src, uint16_t count) {
 }
 
 uint8_t peekb(FarPtr p) {
-  m().charge(access_cost(p.linear()));
-  return m().memory.read8(p);
+  Machine& mc = m();
+  charge_access(mc, p.linear());
+  return mc.memory.read8(p);
 }
 
 void pokeb(FarPtr p, uint8_t value) {
-  m().charge(access_cost(p.linear()));
-  m().memory.write8(p, value);
+  Machine& mc = m();
+  charge_access(mc, p.linear());
+  mc.memory.write8(p, value);
 }
 
 uint16_t peekw(FarPtr p) {
-  m().charge(access_cost(p.linear()));
-  return m().memory.read16(p);
+  Machine& mc = m();
+  charge_access(mc, p.linear());
+  return mc.memory.read16(p);
 }
 
 void pokew(FarPtr p, uint16_t value) {
-  m().charge(access_cost(p.linear()));
-  m().memory.write16(p, value);
+  Machine& mc = m();
+  charge_access(mc, p.linear());
+  mc.memory.write16(p, value);
 }
 
 void far_memcpy(FarPtr dst, FarPtr src, uint16_t count) {

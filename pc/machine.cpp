@@ -4,10 +4,6 @@
 
 namespace pc {
 
-namespace {
-Machine* current_machine = nullptr;
-}
-
 Machine::Machine(const MachineConfig& config)
     : heap(config.heap_first_seg, config.heap_end_seg),
       cpu(memory, ports, clock),
@@ -19,20 +15,15 @@ Machine::Machine(const MachineConfig& config)
       costs(config.costs) {
   wire();
   cpu.set_engine(config.engine, &engine_refused_);
-  current_machine = this;
+  current_ = this;
 }
 
 Machine::~Machine() {
-  if (current_machine == this) current_machine = nullptr;
+  if (current_ == this) current_ = nullptr;
 }
 
-Machine& Machine::current() {
-  if (!current_machine) throw std::logic_error("no emulated machine is running");
-  return *current_machine;
-}
-
-bool Machine::has_current() {
-  return current_machine != nullptr;
+void Machine::no_current() {
+  throw std::logic_error("no emulated machine is running");
 }
 
 void Machine::wire() {

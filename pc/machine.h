@@ -46,9 +46,14 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // The machine the C-library layer acts on. Constructing a machine makes it current.
-  static Machine& current();
-  static bool has_current();
+  // The machine the C-library layer acts on. Constructing a machine makes it current. Inline:
+  // the program's every far byte goes through here.
+  static Machine& current() {
+    if (!current_) [[unlikely]]
+      no_current();
+    return *current_;
+  }
+  static bool has_current() { return current_ != nullptr; }
 
   Memory memory;
   Clock clock;
@@ -84,6 +89,8 @@ class Machine {
   void service();
 
  private:
+  [[noreturn]] static void no_current();
+  static inline Machine* current_ = nullptr;
   void at_instruction_boundary();
   void wire();
 
