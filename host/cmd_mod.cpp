@@ -210,7 +210,7 @@ class Player {
       StopSignals::throw_if_requested();
       if (s_.terminal) take_keys(watch);
       if (paused_) {
-        line.show(status_text());
+        if (line.due()) line.show(status_text());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
       }
@@ -223,7 +223,7 @@ class Player {
       write(bytes);
       song_clock_ += end - done_;
       done_ = end;
-      line.show(status_text());
+      if (line.due()) line.show(status_text());
       if (watch.end_sample() && done_ >= *watch.end_sample()) break;
     }
   }

@@ -22,13 +22,15 @@ void StatusLine::clear() {
   shown_ = false;
 }
 
+bool StatusLine::due() const {
+  return on_ && (!shown_ || std::chrono::steady_clock::now() - last_ >= update_every);
+}
+
 void StatusLine::show(const std::string& text) {
-  if (!on_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (shown_ && now - last_ < update_every) return;
+  if (!due()) return;
   write_line(text);
   shown_ = true;
-  last_ = now;
+  last_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace host

@@ -16,6 +16,8 @@ class StatusLine {
 
   // Shows `text`, at most ten times a second; the text of calls in between is dropped.
   void show(const std::string& text);
+  // Whether show() would write now: a caller whose text costs something asks first.
+  bool due() const;
   // Takes the line away (before a message that follows it); the next show() writes again.
   void clear();
 
