@@ -2,8 +2,10 @@
 # Whole-run benchmarks: timed runs of the binary, each as seconds of show per second of wall time.
 #
 # whole_show: the whole show headless at 21000 Hz on a fast machine, as a user starts it
-# (`tumka --headless --keys 5Y`), best of three; the goal is at least 200, with --trace too
-# (every frame rendered and hashed, as the tests and frame checks run it).
+# (`tumka --headless --keys 5Y`), best of three, on each CPU engine side by side: the goal is at
+# least 400 on the translator (the default), none on the interpreter, which is there to compare;
+# with --trace (every frame rendered and hashed, as the tests and frame checks run it) at least
+# 200.
 # record: the whole show recorded at 960x720 H.264 (`tumka record show.mp4`) on four processors
 # (CORES, default 0-3, for taskset), best of two. The goal is at least 12: the recording takes
 # at most a twelfth of the show's length.
@@ -36,19 +38,21 @@ best_wall() {
   echo "$best"
 }
 
-# name, wall seconds, goal: one line of seconds of show per second.
+# name, wall seconds, goal (- for none): one line of seconds of show per second.
 report() {
   python3 - "$1" "$show_s" "$2" "$3" <<'PY'
 import sys
-name, show, wall, goal = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+name, show, wall, goal = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
 ratio = show / wall
-print(f"{name}: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.1f} s of show per second "
-      f"(goal {goal:g}){'' if ratio >= goal else '  BELOW GOAL'}")
+verdict = "" if goal == "-" else f" (goal {goal}){'' if ratio >= float(goal) else '  BELOW GOAL'}"
+print(f"{name}: {show:.1f} s of show in {wall:.2f} s wall: {ratio:.1f} s of show per second"
+      + verdict)
 PY
 }
 
 show=("$build/tumka" --headless --keys 5Y --data "$data")
-report whole_show "$(best_wall 3 "${show[@]}")" 200
+report "whole_show --cpu translator " "$(best_wall 3 "${show[@]}" --cpu translator)" 400
+report "whole_show --cpu interpreter" "$(best_wall 3 "${show[@]}" --cpu interpreter)" -
 report whole_show_traced "$(best_wall 3 "${show[@]}" --trace "$scratch/trace.tsv")" 200
 report record "$(best_wall 2 taskset -c "$cores" "$build/tumka" record "$scratch/show.mp4" \
   --data "$data")" 12
