@@ -1000,8 +1000,8 @@ class RegionEmitter {
     pending_ = {};
   }
 
-  // MOVS CMPS STOS LODS SCAS once, in the direction known here; SI and DI step by LEA, which
-  // keeps the flags of a compare. A byte stored to the video window comes back to the steps.
+  // MOVS CMPS STOS LODS SCAS once, in the direction known here. A byte stored to the video
+  // window comes back to the steps.
   void emit_string(const Insn& in) {
     const int8_t direction = p_.known[index_].df;
     if (direction < 0) return in_place();
@@ -1011,8 +1011,11 @@ class RegionEmitter {
     const bool to_dest = op != 0xAC;  // every form but LODS meets ES:DI
     const bool byte_store = in.stores && !in.word;
     const Insn* add = from_source ? add_to_si_next() : nullptr;
-    const SlowPath sp = slow_path(
-        false, add ? std::function<void()>([this, add] { add_to_si(*add, 0); }) : nullptr);
+    const SlowPath sp =
+        slow_path(false, add ? std::function<void()>([this, add, keep = in.defines != 0] {
+                    add_to_si(*add, 0, keep);
+                  })
+                             : nullptr);
     const Label video = a_.newLabel(), stored = a_.newLabel();
     Access source, dest;
     if (from_source)
@@ -1055,12 +1058,13 @@ class RegionEmitter {
     }
     if (fast || (byte_store && !source.always_slow)) {
       a_.bind(stored);
+      const bool keep_flags = in.defines != 0;
       if (add) {
-        add_to_si(*add, step);
+        add_to_si(*add, step, keep_flags);
       } else if (from_source) {
-        a_.lea(x86::si, x86::ptr(x86::rsi, step));
+        step_index(x86::si, step, keep_flags);
       }
-      if (to_dest) a_.lea(x86::di, x86::ptr(x86::rdi, step));
+      if (to_dest) step_index(x86::di, step, keep_flags);
     }
     a_.bind(sp.resume);
     pending_ = in.defines ? HostFlags{arith_flags, 0} : HostFlags{};
@@ -1077,11 +1081,18 @@ class RegionEmitter {
                             !next.rm_memory && next.rm == 6 && next.source == Source::imm;
     return add_si_imm && !(p_.live_after[index_ + 1] & arith_flags) ? &next : nullptr;
   }
-  void add_to_si(const Insn& add, int32_t step) {
+  void add_to_si(const Insn& add, int32_t step, bool keep_flags) {
     const Operand imm = immediate(add, true);
-    if (imm.isImm())
-      return void(a_.lea(x86::si, x86::ptr(x86::rsi, int32_t(int16_t(add.imm)) + step)));
-    a_.lea(x86::si, x86::ptr(x86::rsi, x86::r11, 0, step));
+    if (imm.isImm()) return step_index(x86::si, int32_t(int16_t(add.imm)) + step, keep_flags);
+    if (keep_flags) return void(a_.lea(x86::si, x86::ptr(x86::rsi, x86::r11, 0, step)));
+    a_.add(x86::si, x86::r11w);
+    a_.add(x86::si, step);
+  }
+  // SI or DI by a string instruction's step: ADD, or where a compare's flags must stay, LEA
+  // (a 16-bit LEA is the slower of the two on some hosts).
+  void step_index(const Gp& index, int32_t step, bool keep_flags) {
+    if (keep_flags) return void(a_.lea(index, x86::ptr(index.r64(), step)));
+    a_.add(index, step);
   }
 
   void emit_call(const Insn& in) {
