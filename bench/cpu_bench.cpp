@@ -164,13 +164,15 @@ void mixer_workload(benchmark::State& state) {
   count_instructions(state, mixer_frame_instructions());
 }
 
-// One frame of a warp: the line copier written anew, then called for 50 lines.
+// One frame of a warp: the line copier written anew, then called for 50 lines. Its bytes repeat
+// every third frame; they are made before the timing, which is about the machine's work.
 template <class Engine>
 void line_copier_workload(benchmark::State& state) {
   Engine m;
+  const Bytes versions[3] = {line_copier_code(0), line_copier_code(1), line_copier_code(2)};
   unsigned frame = 0;
   for (auto _ : state) {
-    m.write(code_seg, line_copier_code(frame++));
+    m.write(code_seg, versions[frame++ % 3]);
     m.code_written(code_seg);
     m.set_di(0);
     for (uint16_t line = 0; line < 50; ++line) {
