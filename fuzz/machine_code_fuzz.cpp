@@ -22,6 +22,7 @@ struct Deadline : pc::EventSource {
 fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
   Deadline deadline;  // outlives the machine whose clock knows it
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   engine.select(machine.cpu);
   if (c.graphics) pc::int86(0x10, pc::Regs{.ax = 0x0013});
   deadline.at = machine.clock.now() + fuzz::time_per_case;

@@ -16,7 +16,7 @@
 
 #include "common/data_segment.h"
 #include "host/audio_device.h"
-#include "host/command_sink.h"
+#include "host/command_machine.h"
 #include "host/exit_status.h"
 #include "host/mod_info.h"
 #include "host/options.h"
@@ -29,7 +29,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "pc/clib.h"
-#include "pc/machine.h"
 #include "sound/mixer.h"
 
 namespace host {
@@ -110,33 +109,27 @@ struct ModuleRefused {
 // A machine with the module loaded and ready for the mixer, its ticks followed by `watch`.
 class LoadedModule {
  public:
-  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) {
-    const std::filesystem::path path(file);
-    pc::MachineConfig config;
-    config.data_dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    machine_ = std::make_unique<pc::Machine>(config);
-    machine_->set_host(&sink_);
+  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) : m_(file) {
     music_initial_data();
     try {
-      if (!load_module(path.filename().string().c_str(), rate_hz))
+      if (!load_module(m_.file_name(), rate_hz))
         throw ModuleRefused{refusal(), exit_status::module_refused};
     } catch (const pc::ProgramExit& e) {
       throw ModuleRefused{refusal(), e.status};
     }
     prepare_playback([&watch] { watch.tick(); });
   }
-  pc::Machine& machine() { return *machine_; }
+  pc::Machine& machine() { return m_.machine; }
 
  private:
   std::string refusal() const {
-    if (!sink_.reason.empty()) return sink_.reason;
-    std::string said = sink_.console;
+    if (!m_.sink.reason.empty()) return m_.sink.reason;
+    std::string said = m_.sink.console;
     while (!said.empty() && said.back() == '\n') said.pop_back();
     return said.empty() ? "the loader refused it" : "the loader says \"" + said + "\"";
   }
 
-  CommandSink sink_;
-  std::unique_ptr<pc::Machine> machine_;
+  CommandMachine m_;
 };
 
 // What the song does when played from its start, found by running the sequencer alone.

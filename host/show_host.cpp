@@ -324,6 +324,7 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
   pc::MachineConfig config;
   config.data_dir = data;
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   try {
     ShowHost host(machine, options, recorder);
     machine.set_host(&host);

@@ -9,7 +9,7 @@ namespace pc {
 namespace {
 
 Machine& m() {
-  return Machine::current();
+  return Machine::bound();
 }
 
 Nanos access_cost(uint32_t linear) {

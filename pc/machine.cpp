@@ -1,12 +1,23 @@
 #include "pc/machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace pc {
 
 namespace {
-Machine* current_machine = nullptr;
+
+MachineBinding* innermost_binding = nullptr;
+Machine* bound_machine = nullptr;
+
+// A binding misused would leave the show's code on a machine that is gone: no way on from here.
+[[noreturn]] void binding_fault(const char* what) {
+  std::fprintf(stderr, "tumka: internal error: %s\n", what);
+  std::abort();
 }
+
+}  // namespace
 
 Machine::Machine(const MachineConfig& config)
     : heap(config.heap_first_seg, config.heap_end_seg),
@@ -18,20 +29,28 @@ Machine::Machine(const MachineConfig& config)
       dos(config.data_dir),
       costs(config.costs) {
   wire();
-  current_machine = this;
 }
 
 Machine::~Machine() {
-  if (current_machine == this) current_machine = nullptr;
+  if (bindings_ != 0) binding_fault("a machine was destroyed while bound for the show's code");
 }
 
-Machine& Machine::current() {
-  if (!current_machine) throw std::logic_error("no emulated machine is running");
-  return *current_machine;
+Machine& Machine::bound() {
+  if (!bound_machine) throw std::logic_error("no emulated machine is bound for the show's code");
+  return *bound_machine;
 }
 
-bool Machine::has_current() {
-  return current_machine != nullptr;
+MachineBinding::MachineBinding(Machine& machine) : machine_(machine), outer_(innermost_binding) {
+  ++machine_.bindings_;
+  innermost_binding = this;
+  bound_machine = &machine_;
+}
+
+MachineBinding::~MachineBinding() {
+  if (innermost_binding != this) binding_fault("machine bindings ended out of order");
+  --machine_.bindings_;
+  innermost_binding = outer_;
+  bound_machine = outer_ ? &outer_->machine_ : nullptr;
 }
 
 void Machine::wire() {

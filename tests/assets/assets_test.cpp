@@ -44,6 +44,7 @@ Shown show(const char* name) {
   pc::MachineConfig config;
   config.data_dir = assets_dir;
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   pc::int86(0x10, pc::Regs{.ax = 0x0013});
   EXPECT_EQ(load_lbm(name), 0) << name;
   Shown s;
@@ -152,6 +153,7 @@ TEST(Assets, FontLoadsWithDistinctGlyphsOfThirtyTwoPixels) {
   pc::MachineConfig config;
   config.data_dir = assets_dir;
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   glyph_buffer = pc::farmalloc(font_buffer_size(32));
   ASSERT_EQ(load_font("tuvikko.ff2", glyph_buffer), 0);
   EXPECT_EQ(glyph_buffer[0], 32);

@@ -67,6 +67,7 @@ class Loader {
     pc::MachineConfig config;
     config.data_dir = dir_;
     machine_ = std::make_unique<pc::Machine>(config);
+    binding_ = std::make_unique<pc::MachineBinding>(*machine_);
     pc::int86(0x10, pc::Regs{.ax = 0x0013});
     machine_->ports.map(0x3C8, 0x3C9, &dac);
     machine_->set_host(&refusal);
@@ -93,6 +94,7 @@ class Loader {
  private:
   std::filesystem::path dir_;
   std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::MachineBinding> binding_;
 };
 
 inline void append(Bytes& to, const Bytes& more) {

@@ -56,6 +56,7 @@ constexpr pc::FarPtr screen{0, 0xA000};
 
 TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   RecordingVga ports(machine);
   set_unchained_mode();
   const std::vector<PortAccess> expected = {
@@ -78,6 +79,7 @@ TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
 
 TEST(VgaHelpers, SetUnchainedModeZeroesTheFirst64000BytesOfEveryPlane) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_unchained_mode();
   for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0xAA);
   set_unchained_mode();
@@ -102,6 +104,7 @@ TEST(VgaHelpers, SingleRegisterWrites) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     RecordingVga ports(machine);
     c.call();
     EXPECT_EQ(ports.log, c.expected);
@@ -110,6 +113,7 @@ TEST(VgaHelpers, SingleRegisterWrites) {
 
 TEST(VgaHelpers, SetMaxScanLineOverwritesTheWholeRegister) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
   set_max_scan_line(7);
   EXPECT_EQ(machine.vga.crtc[0x09], 0x07);  // line compare bit 9 of 41h is gone
@@ -127,6 +131,7 @@ TEST(VgaHelpers, ScreenOffSetsBit5AndScreenOnClearsBits5To7) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     machine.vga.seq[0x01] = c.before;
     RecordingVga ports(machine);
     c.call();
@@ -138,6 +143,7 @@ TEST(VgaHelpers, ScreenOffSetsBit5AndScreenOnClearsBits5To7) {
 
 TEST(VgaHelpers, ModeSetsGoThroughTheBios) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
   EXPECT_EQ(machine.vga.mode(), pc::DisplayMode::mode13h);
   set_text_mode();
@@ -146,6 +152,7 @@ TEST(VgaHelpers, ModeSetsGoThroughTheBios) {
 
 TEST(VgaHelpers, ClearScreenZeroesTheLinearScreenOnly) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
   for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0x77);
   clear_screen();
@@ -167,6 +174,7 @@ TEST(VgaHelpers, VerticalLineFillsFromTopToBottomInclusive) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     set_mode13h();
     vertical_line(c.x, c.y_bottom, c.y_top, 0x1234);
     std::vector<uint16_t> coloured;

@@ -259,6 +259,7 @@ double share_differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // The framed menu as the machine's text mode shows it, on a 640 x 480 screen.
 std::vector<uint8_t> menu_as_shown() {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::cputs(std::string("\n") + show::show_menu_text);
   machine.vga.crtc[0x0A] |= 0x20;  // no cursor: the window's may blink either way
   pc::FrameImage frame;

@@ -40,6 +40,7 @@ class MusicMachine {
     if (setup.heap_paragraphs)
       config.heap_end_seg = uint16_t(config.heap_first_seg + setup.heap_paragraphs);
     machine_ = std::make_unique<pc::Machine>(config);
+    binding_ = std::make_unique<pc::MachineBinding>(*machine_);
     machine_->set_host(&console_);
     music_initial_data();
   }
@@ -69,6 +70,7 @@ class MusicMachine {
   std::filesystem::path dir_;
   ConsoleCapture console_;
   std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::MachineBinding> binding_;
 };
 
 // The step currently in voice v's operands in the mixer's code.

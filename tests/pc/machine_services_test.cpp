@@ -14,6 +14,7 @@ namespace {
 
 TEST(Rand, IsTheReferenceGeneratorWithSeedOne) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   // The C standard's example generator, never seeded.
   EXPECT_EQ(pc::rand(), 16838);
   EXPECT_EQ(pc::rand(), 5758);
@@ -22,6 +23,7 @@ TEST(Rand, IsTheReferenceGeneratorWithSeedOne) {
 
 TEST(Keyboard, RingHoldsFifteenKeysInTheBiosDataArea) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine.bios.push_key(uint8_t('a' + i), 0));
   EXPECT_FALSE(machine.bios.push_key('z', 0));
   EXPECT_EQ(machine.memory.read16(0x41A), 0x1E);
@@ -32,6 +34,7 @@ TEST(Keyboard, RingHoldsFifteenKeysInTheBiosDataArea) {
 
 TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   machine.bios.push_key(0x00, 0x48);  // cursor up
   EXPECT_EQ(pc::kbhit(), 1);
   EXPECT_EQ(pc::getch(), 0);
@@ -43,6 +46,7 @@ TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
 
 TEST(Timer, TickCountAdvancesAt18Point2Hz) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::delay(1000);
   const uint16_t ticks = machine.memory.read16(0x46C);
   EXPECT_EQ(ticks, 18);  // 18.2065 per second
@@ -57,6 +61,7 @@ TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
   pc::MachineConfig config;
   config.data_dir = dir;
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   const int h = pc::open_read("physical.mod");
   ASSERT_GE(h, 0);
   EXPECT_EQ(pc::filelength(h), 5);
@@ -89,6 +94,7 @@ TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
   pc::MachineConfig config;
   config.data_dir = dir;
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   machine.set_host(&refusals);
   const struct {
     const char* name;
@@ -112,6 +118,7 @@ TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
 
 TEST(Vectors, GetAndSetGoThroughTheIvtInMemory) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr before = pc::getvect(0x0F);
   EXPECT_EQ(before.seg, pc::memory_map::bios_rom_seg);
   pc::setvect(0x0F, {0x1234, 0x5678});
@@ -121,6 +128,7 @@ TEST(Vectors, GetAndSetGoThroughTheIvtInMemory) {
 
 TEST(DataSegment, ViewsReadAndWriteTheMachinesMemoryAtTheirOffsets) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   song_pos = -1;
   voice_volume[2] = 64;
   voice_ptr[1] = pc::FarPtr{0x0010, 0x2000};

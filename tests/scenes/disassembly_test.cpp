@@ -52,6 +52,7 @@ Lines disassemble(const Bytes& code) {
 TEST(Disassembly, RowScalerIsLoadsAndStoresOnly) {
   if (!have_ndisasm()) GTEST_SKIP() << "ndisasm (package nasm) is not installed";
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr code = pc::farmalloc(2048);
   const uint16_t length = generate_row_scaler(code, 3, 0xA00000u / 3);
   Lines expected = {"mov ds,ax", "lodsb", "dec si"};
@@ -66,6 +67,7 @@ TEST(Disassembly, RowScalerIsLoadsAndStoresOnly) {
 TEST(Disassembly, LineCopierAddsItsIncrementsBeforeEachCopy) {
   if (!have_ndisasm()) GTEST_SKIP() << "ndisasm (package nasm) is not installed";
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   span_code = pc::farmalloc(span_code_bytes);
   WarpGrid grid;
   compute_warp_grid(126, 0, -79, grid);  // a quarter turn: every increment after the first is -321

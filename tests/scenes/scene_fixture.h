@@ -36,6 +36,7 @@ class SceneRun : public pc::HostSink {
     if (heap_paragraphs != 0)
       config.heap_end_seg = uint16_t(config.heap_first_seg + heap_paragraphs);
     machine_ = std::make_unique<pc::Machine>(config);
+    binding_ = std::make_unique<pc::MachineBinding>(*machine_);
     machine_->set_host(this);
     fast_machine = 1;
     set_word(frame_ready.address(), 1);
@@ -83,6 +84,7 @@ class SceneRun : public pc::HostSink {
   void set_word(pc::FarPtr at, uint16_t value) { machine_->memory.write16(at, value); }
   std::filesystem::path dir_;
   std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<pc::MachineBinding> binding_;
 };
 
 // The colour of palette entry i in the test pictures, as 6-bit components: never black.

@@ -43,6 +43,7 @@ struct MenuRun {
 
 MenuRun run_menu(std::vector<Key> keys) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   ScriptedConsole console(machine, std::move(keys));
   machine.set_host(&console);
   fast_machine = 7;  // neither answer yet

@@ -68,6 +68,7 @@ struct DriverFixture {
   std::vector<PortAccess> writes_from(size_t from) const;
 
   pc::Machine machine;
+  pc::MachineBinding bound{machine};
   Console console;
   std::vector<PortAccess> log;
   std::vector<Played> played;

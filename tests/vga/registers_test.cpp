@@ -120,6 +120,7 @@ TEST(VgaModes, Mode13hLoadsTheDefaultPalette) {
 
 TEST(VgaModes, Int10hFunction00hSetsTheModeOfTheMachine) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::int86(0x10, pc::Regs{.ax = 0x13});
   EXPECT_EQ(machine.vga.mode(), pc::DisplayMode::mode13h);
   pc::int86(0x10, pc::Regs{.ax = 0x03});

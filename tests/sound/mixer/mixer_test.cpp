@@ -70,6 +70,7 @@ class Mixer : public ::testing::Test {
   }
 
   pc::Machine machine;
+  pc::MachineBinding bound{machine};
   int ticks = 0;
   std::function<void()> on_tick;
 };
