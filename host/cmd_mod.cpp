@@ -60,17 +60,22 @@ class SongWatch {
     if (timeline_) std::printf("sample\tpos\trow\n");
   }
   void tick() {
-    const uint32_t ends_before = song_end_count;
+    const uint16_t row = song_row;
+    next_step_pos_ = row + 1 > 63 ? int16_t(song_pos + 1) : int16_t(song_pos);
     sequencer_tick();
-    if (song_end_count != ends_before && !ended_) {
-      ended_ = true;
-      end_sample_ = tick_at_;
-    }
     if (!ended_ && timeline_ && song_tick == 0)
       std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
                   unsigned(song_played_row));
     note_position_start();
     tick_at_ += uint16_t(tick_countdown);
+  }
+  // A row step goes to the next row, or from the last to the next position, which is where a
+  // jump or a break has left the song too. One that plays any other position ran past the song's
+  // end, where the sequencer starts it again from position 0.
+  void row_stepped() {
+    if (ended_ || song_played_pos == next_step_pos_) return;
+    ended_ = true;
+    end_sample_ = tick_at_;
   }
   // The output samples before the song wrapped to its start, once it has.
   std::optional<uint64_t> end_sample() const {
@@ -95,6 +100,7 @@ class SongWatch {
 
   bool timeline_;
   uint64_t tick_at_ = 0;
+  int16_t next_step_pos_ = 0;  // the position the next row step plays unless the song ends
   bool ended_ = false;
   uint64_t end_sample_ = 0;
   std::vector<std::optional<uint64_t>> position_starts_;
@@ -106,7 +112,8 @@ struct ModuleRefused {
   int status;
 };
 
-// A machine with the module loaded and ready for the mixer, its ticks followed by `watch`.
+// A machine with the module loaded and ready for the mixer, its ticks and row steps followed by
+// `watch` while it lives.
 class LoadedModule {
  public:
   LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) : m_(file) {
@@ -118,7 +125,11 @@ class LoadedModule {
       throw ModuleRefused{refusal(), e.status};
     }
     prepare_playback([&watch] { watch.tick(); });
+    row_step_observer = [&watch] { watch.row_stepped(); };
   }
+  ~LoadedModule() { row_step_observer = nullptr; }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
   pc::Machine& machine() { return m_.machine; }
 
  private:

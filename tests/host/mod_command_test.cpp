@@ -135,6 +135,31 @@ TEST_F(ModCommand, HeaderTellsWhatTheModuleHoldsAndHowLongItPlays) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// The song ends where a row step runs past its last position, whether its rows run out or a
+// break or a jump leads there; a break or a jump to a position of the song does not end it.
+TEST_F(ModCommand, TheSongEndsWhereItRunsPastItsLastPosition) {
+  const struct {
+    const char* what;
+    int pos, row;
+    modfile::Cell cell;
+    const char* length;
+  } cases[] = {
+      {"a break on the last position", 1, 31, {.effect = 0xD}, "0:11.5 at"},
+      {"a jump to the song's length", 1, 31, {.effect = 0xB, .parameter = 2}, "0:11.5 at"},
+      {"a break to the next position", 0, 31, {.effect = 0xD}, "0:11.5 at"},
+      {"a jump back into the song", 1, 63, {.effect = 0xB, .parameter = 1}, "more than an hour"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    modfile::Builder mod = two_positions();
+    mod.order({0, 1}, 2);
+    mod.cell(1, 0, 0, {});
+    mod.cell(c.pos, c.row, 2, c.cell);  // each position its own pattern
+    EXPECT_NE(run_mod(write(mod) + " --no-audio --seconds 1").err.find(c.length),
+              std::string::npos);
+  }
+}
+
 // One line on standard error naming the file and the reason, nothing on standard output.
 TEST_F(ModCommand, BadFilesAreNamedWithTheirReason) {
   modfile::write_file(dir / "short.mod", std::vector<uint8_t>(100, 0));
