@@ -17,7 +17,7 @@ constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::data_folder().with_file("fuzz.ff2", data, size));
+  pc::Machine machine(fuzz::with_file("fuzz.ff2", data, size));
   pc::MachineBinding bound(machine);
   pc::int86(0x10, pc::Regs{.ax = 0x0013});
   glyph_buffer = pc::farmalloc(font_buffer_size(32));

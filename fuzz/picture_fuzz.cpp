@@ -7,7 +7,7 @@
 #include "pc/clib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::data_folder().with_file("fuzz.lbm", data, size));
+  pc::Machine machine(fuzz::with_file("fuzz.lbm", data, size));
   pc::MachineBinding bound(machine);
   pc::int86(0x10, pc::Regs{.ax = 0x0013});
   load_lbm("fuzz.lbm");

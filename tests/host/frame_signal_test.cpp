@@ -6,12 +6,12 @@
 #include "common/frame_pacing.h"
 #include "host/show_host.h"
 #include "pc/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 constexpr pc::Nanos timeout = pc::Nanos(host::frame_signal_timeout_s) * 1000 * pc::ns_per_ms;
-constexpr pc::Nanos frame_period = pc::Nanos(pc::Vga::dots_per_line) * pc::Vga::lines_per_frame *
-                                   1'000'000'000 / pc::Vga::dot_clock_hz;
+using test_support::frame_period;
 
 // The sound interrupt's frame signal, once, at the given machine time.
 struct SignalAt : pc::EventSource {
@@ -26,8 +26,8 @@ struct SignalAt : pc::EventSource {
 
 TEST(FrameSignal, TheShowsHostEndsAWaitForASignalThatNeverComes) {
   SignalAt signal;  // outlives the machine whose clock knows it
-  pc::Machine machine;
-  pc::MachineBinding bound(machine);
+  test_support::TestMachine t;
+  pc::Machine& machine = t.machine();
   host::RunOptions options;
   options.headless = true;
   host::ShowHost host(machine, options);

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "common/data_segment.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
-#include "tests/support/run_command.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -55,13 +55,8 @@ TEST(Timer, TickCountAdvancesAt18Point2Hz) {
 }
 
 TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id());
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "PHYSICAL.MOD") << "hello";
-  pc::MachineConfig config;
-  config.data_dir = dir;
-  pc::Machine machine(config);
-  pc::MachineBinding bound(machine);
+  test_support::TestMachine t;
+  t.write_file("PHYSICAL.MOD", {'h', 'e', 'l', 'l', 'o'});
   const int h = pc::open_read("physical.mod");
   ASSERT_GE(h, 0);
   EXPECT_EQ(pc::filelength(h), 5);
@@ -74,28 +69,17 @@ TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
   pc::close(h);
   EXPECT_EQ(pc::open_read("../tumka_files_test/PHYSICAL.MOD"), -1);
   EXPECT_EQ(pc::open_read("missing.lbm"), -1);
-  std::filesystem::remove_all(dir);
 }
 
 // A FIFO would block the open, a directory or a device is no data: none is opened, and the
 // front-end hears what each one is.
 TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
-  const auto dir = std::filesystem::temp_directory_path() / "tumka_files_kinds_test";
-  std::filesystem::remove_all(dir);
+  test_support::TestMachine t;
+  const std::filesystem::path& dir = t.data_dir();
   std::filesystem::create_directories(dir / "folder.lbm");
   ASSERT_EQ(::mkfifo((dir / "pipe.mod").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", dir / "device.ff2");
-  struct Refusals : pc::HostSink {
-    void file_refused(std::string_view path, std::string_view reason) override {
-      told += std::string(path) + ": " + std::string(reason) + "\n";
-    }
-    std::string told;
-  } refusals;
-  pc::MachineConfig config;
-  config.data_dir = dir;
-  pc::Machine machine(config);
-  pc::MachineBinding bound(machine);
-  machine.set_host(&refusals);
+  std::vector<test_support::ConsoleCapture::Refusal>& refusals = t.capture().refusals;
   const struct {
     const char* name;
     const char* reason;
@@ -107,13 +91,14 @@ TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    refusals.told.clear();
+    refusals.clear();
     EXPECT_EQ(pc::open_read(c.name), -1);
     const std::string host_name = std::string(c.name) == "FOLDER.LBM" ? "folder.lbm" : c.name;
-    EXPECT_EQ(refusals.told, (dir / host_name).string() + ": " + c.reason + "\n");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].path, (dir / host_name).string());
+    EXPECT_EQ(refusals[0].reason, c.reason);
   }
-  EXPECT_EQ(machine.dos.open_files(), 0);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(t.machine().dos.open_files(), 0);
 }
 
 TEST(Vectors, GetAndSetGoThroughTheIvtInMemory) {

@@ -1,11 +1,8 @@
 // The generated routines, read back by an independent disassembler, say what they mean to say.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +14,7 @@
 #include "scenes/row_scaler.h"
 #include "scenes/warp_grid.h"
 #include "tests/scenes/code_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -29,12 +27,8 @@ bool have_ndisasm() {
 
 // The instructions of a 16-bit routine as ndisasm prints them, without addresses and bytes.
 Lines disassemble(const Bytes& code) {
-  // One file per process: ctest runs the tests of this file side by side.
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("tumka_scenes_routine_" + std::to_string(getpid()) + ".bin");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
-  const std::string command = "ndisasm -b 16 " + path.string();
+  const test_support::ScratchFolder scratch("routine");
+  const std::string command = "ndisasm -b 16 " + scratch.write("routine.bin", code).string();
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   Lines lines;
   std::array<char, 256> buffer;
@@ -45,7 +39,6 @@ Lines disassemble(const Bytes& code) {
     std::getline(line >> std::ws, instruction);
     lines.push_back(instruction);
   }
-  std::filesystem::remove(path);
   return lines;
 }
 

@@ -47,8 +47,7 @@ void set_up_mixer(pc::Machine& machine, uint16_t rate) {
 
 }  // namespace
 
-DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : machine(config) {
-  machine.set_host(&console);
+DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : t(config) {
   machine.ports.map(0x00, 0x0F, &dma_ports);
   machine.ports.map(0x81, 0x8F, &dma_ports);
   machine.ports.map(0x20, 0x21, &pic_ports);
@@ -65,11 +64,6 @@ DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : m
 
 void DriverFixture::idle_until(pc::Nanos t) {
   while (machine.clock.now() < t) pc::idle();
-}
-
-pc::Nanos DriverFixture::frame_period() const {
-  return pc::Nanos(pc::Vga::dots_per_line) * pc::Vga::lines_per_frame * 1'000'000'000 /
-         pc::Vga::dot_clock_hz;
 }
 
 std::vector<PortAccess> DriverFixture::writes_from(size_t from) const {
