@@ -81,10 +81,9 @@ TEST_F(LoadLbm, LastRunIsWrittenWholePastTheEndAndEndsTheUnpacking) {
 TEST_F(LoadLbm, BodyInsideTheColourDataIsTakenForTheChunk) {
   // "BODY" at colour byte 30; the runs begin inside the colours and go on after them, and the
   // file has no other "BODY".
-  Bytes colours(30, 0);
-  append(colours, "BODY");
-  append(colours, Bytes{0, 0, 0, 0});
-  while (colours.size() < 768) append(colours, Bytes{0x81, 7});
+  Bytes colours(768, 0);
+  std::copy_n("BODY", 4, colours.begin() + 30);  // and a length of 0
+  for (size_t at = 38; at < colours.size(); at += 2) colours[at] = 0x81, colours[at + 1] = 7;
   Bytes file = colour_map_only(12, colours);
   append(file, repeat_runs(64000 - 365 * 128, 7));
   t.fill_screen(0xEE);
