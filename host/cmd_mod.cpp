@@ -250,7 +250,7 @@ class Player {
       if (k.ascii == ' ') {
         paused_ = !paused_;
         s_.speakers->pause(paused_);
-      } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == 0x1B) {
+      } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == uint8_t(esc)) {
         s_.quit = true;
       } else if (k == extended_key::left || k == extended_key::right) {
         const int target = std::max(0, song_played_pos + (k == extended_key::left ? -1 : 1));

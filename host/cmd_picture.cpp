@@ -4,6 +4,7 @@
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
+#include "gfx/vga_helpers.h"
 #include "host/command_machine.h"
 #include "host/exit_status.h"
 #include "host/options.h"
@@ -18,9 +19,7 @@ namespace {
 // A machine for the file, in mode 13h.
 class PictureMachine : public CommandMachine {
  public:
-  explicit PictureMachine(const std::string& file) : CommandMachine(file) {
-    pc::int86(0x10, pc::Regs{.ax = 0x0013});
-  }
+  explicit PictureMachine(const std::string& file) : CommandMachine(file) { set_mode13h(); }
 };
 
 // A 6-bit DAC component widened to 8 bits, 63 giving 255.

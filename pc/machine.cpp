@@ -55,12 +55,12 @@ MachineBinding::~MachineBinding() {
 
 void Machine::wire() {
   memory.map_video(&vga);
-  ports.map(0x3C0, 0x3DF, &vga);
-  ports.map(0x20, 0x21, &pic);
-  ports.map(0xA0, 0xA1, &pic);
-  ports.map(0x00, 0x0F, &dma);
-  ports.map(0x81, 0x8F, &dma);
-  ports.map(Dsp::base_port, Dsp::base_port + 0x0F, &dsp);
+  ports.map(Vga::first_port, Vga::last_port, &vga);
+  ports.map(Pic::master_command, Pic::master_data, &pic);
+  ports.map(Pic::slave_command, Pic::slave_data, &pic);
+  ports.map(Dma::first_port, Dma::last_port, &dma);
+  ports.map(Dma::first_page_port, Dma::last_page_port, &dma);
+  ports.map(Dsp::base_port, Dsp::last_port, &dsp);
   clock.add_source(&vga);
   clock.add_source(&dsp);
   clock.add_source(&bios);

@@ -10,6 +10,7 @@
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
@@ -43,7 +44,7 @@ struct Shown {
 
 Shown show(const char* name) {
   test_support::TestMachine t(assets_dir);
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  set_mode13h();
   EXPECT_EQ(load_lbm(name), 0) << name;
   Shown s;
   for (int i = 0; i < 256; ++i) s.dac[size_t(i)] = t.machine().vga.dac_entry(i);

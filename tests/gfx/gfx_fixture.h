@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
@@ -49,7 +50,7 @@ class DacRecorder : public pc::PortDevice {
 class Loader : public test_support::TestMachine {
  public:
   Loader() {
-    pc::int86(0x10, pc::Regs{.ax = 0x0013});
+    set_mode13h();
     machine().ports.map(0x3C8, 0x3C9, &dac);
   }
   uint8_t screen(uint16_t offset) const {

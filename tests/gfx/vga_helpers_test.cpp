@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
 class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
  public:
   explicit RecordingVga(pc::Machine& machine) : vga_(machine.vga) {
-    machine.ports.map(0x3C0, 0x3DF, this);
+    machine.ports.map(pc::Vga::first_port, pc::Vga::last_port, this);
     machine.memory.map_video(this);
   }
   uint8_t in(uint16_t port) override {

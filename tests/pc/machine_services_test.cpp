@@ -26,10 +26,10 @@ TEST(Keyboard, RingHoldsFifteenKeysInTheBiosDataArea) {
   pc::MachineBinding bound(machine);
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine.bios.push_key(uint8_t('a' + i), 0));
   EXPECT_FALSE(machine.bios.push_key('z', 0));
-  EXPECT_EQ(machine.memory.read16(0x41A), 0x1E);
-  EXPECT_EQ(machine.memory.read16(0x41E), 'a');
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_head), 0x1E);
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_ring_first), 'a');
   for (int i = 0; i < 15; ++i) EXPECT_EQ(pc::getch(), 'a' + i);
-  EXPECT_EQ(machine.memory.read16(0x41A), machine.memory.read16(0x41C));
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_head), machine.memory.read16(pc::Bios::kbd_tail));
 }
 
 TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
@@ -48,10 +48,10 @@ TEST(Timer, TickCountAdvancesAt18Point2Hz) {
   pc::Machine machine;
   pc::MachineBinding bound(machine);
   pc::delay(1000);
-  const uint16_t ticks = machine.memory.read16(0x46C);
+  const uint16_t ticks = machine.memory.read16(pc::Bios::tick_count);
   EXPECT_EQ(ticks, 18);  // 18.2065 per second
   pc::delay(10000);
-  EXPECT_EQ(machine.memory.read16(0x46C), 200);  // 11 s * 18.2065 = 200.27
+  EXPECT_EQ(machine.memory.read16(pc::Bios::tick_count), 200);  // 11 s * 18.2065 = 200.27
 }
 
 TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {

@@ -1,6 +1,7 @@
 // A scene that cannot get its buffers ends at once and gives back what it took.
 #include <gtest/gtest.h>
 
+#include "gfx/vga_helpers.h"
 #include "scenes/closing_warp.h"
 #include "scenes/credits_zoomer.h"
 #include "scenes/picture_warp.h"
@@ -24,7 +25,7 @@ TEST_P(OutOfMemory, SceneEndsBeforeItsFirstFrameWithTheHeapAsItWas) {
   scenes_test::SceneRun run(c.heap_paragraphs);
   run.write_file("blasma.lbm", scenes_test::test_picture());
   run.write_file("daend.lbm", scenes_test::test_picture());
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  set_mode13h();
   const uint32_t free_before = run.machine().heap.free_bytes();
   c.scene();
   EXPECT_EQ(run.frames, 0);

@@ -48,11 +48,11 @@ void set_up_mixer(pc::Machine& machine, uint16_t rate) {
 }  // namespace
 
 DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : t(config) {
-  machine.ports.map(0x00, 0x0F, &dma_ports);
-  machine.ports.map(0x81, 0x8F, &dma_ports);
-  machine.ports.map(0x20, 0x21, &pic_ports);
-  machine.ports.map(0xA0, 0xA1, &pic_ports);
-  machine.ports.map(pc::Dsp::base_port, pc::Dsp::base_port + 0x0F, &dsp_ports);
+  machine.ports.map(pc::Dma::first_port, pc::Dma::last_port, &dma_ports);
+  machine.ports.map(pc::Dma::first_page_port, pc::Dma::last_page_port, &dma_ports);
+  machine.ports.map(pc::Pic::master_command, pc::Pic::master_data, &pic_ports);
+  machine.ports.map(pc::Pic::slave_command, pc::Pic::slave_data, &pic_ports);
+  machine.ports.map(pc::Dsp::base_port, pc::Dsp::last_port, &dsp_ports);
   machine.dsp.set_output([this](pc::Nanos at, uint8_t v) { played.push_back({at, v}); });
   machine.pic.master_mask = 0xFF;
   mix_calls.clear();

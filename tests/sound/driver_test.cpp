@@ -160,7 +160,7 @@ TEST(SoundStart, OutOfMemoryLeavesLine7MaskedAndTheVectorAlone) {
 
 TEST(SoundStart, NoCardAnsweringGivesUpAfterTheWriteTimeout) {
   DriverFixture f(21000);
-  f.machine.ports.map(pc::Dsp::base_port, pc::Dsp::base_port + 0x0F, nullptr);
+  f.machine.ports.map(pc::Dsp::base_port, pc::Dsp::last_port, nullptr);
   sound_start();
   EXPECT_FALSE(sound_started());
   EXPECT_EQ(f.t.console(), "\nNo Sound Blaster answers at 220h!\n");
