@@ -8,6 +8,7 @@
 
 #include "pc/clib.h"
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 
 namespace {
 
@@ -52,7 +53,12 @@ class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
   pc::Vga& vga_;
 };
 
-constexpr pc::FarPtr screen{0, 0xA000};
+constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
+
+// Every byte of the 64 KiB window at A000h, as the program writes it.
+void fill_window(uint8_t value) {
+  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), value);
+}
 
 TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
   pc::Machine machine;
@@ -81,7 +87,7 @@ TEST(VgaHelpers, SetUnchainedModeZeroesTheFirst64000BytesOfEveryPlane) {
   pc::Machine machine;
   pc::MachineBinding bound(machine);
   set_unchained_mode();
-  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0xAA);
+  fill_window(0xAA);
   set_unchained_mode();
   for (int p = 0; p < 4; ++p)
     for (uint16_t a = 0; a < 64000; ++a) ASSERT_EQ(machine.vga.plane_byte(p, a), 0) << p;
@@ -154,7 +160,7 @@ TEST(VgaHelpers, ClearScreenZeroesTheLinearScreenOnly) {
   pc::Machine machine;
   pc::MachineBinding bound(machine);
   set_mode13h();
-  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0x77);
+  fill_window(0x77);
   clear_screen();
   for (uint16_t a = 0; a < 64000; ++a) ASSERT_EQ(pc::peekb(screen + a), 0) << a;
   EXPECT_EQ(pc::peekb(screen + 64000), 0x77);

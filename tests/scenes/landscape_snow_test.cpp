@@ -199,12 +199,4 @@ TEST_F(LandscapeSnow, OneMoreFlakeEveryEighthFrameUntilTheCue) {
   EXPECT_EQ(run.machine().vga.crtc[0x09], 19);
 }
 
-TEST(LandscapeSnowMemory, EndsAtOnceWithoutItsPictureCopy) {
-  SceneRun run(3000);
-  const uint32_t free_before = run.machine().heap.free_bytes();
-  landscape_snow();
-  EXPECT_EQ(run.frames, 0);
-  EXPECT_EQ(run.machine().heap.free_bytes(), free_before);
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/frame_pacing.h"
 #include "tests/sound/driver_fixture.h"
+#include "tests/support/engine_state.h"
 
 namespace {
 
@@ -260,13 +261,8 @@ TEST_F(Running, HandlerLeavesTheInterruptedRegistersAsTheyWere) {
   const size_t calls = mix_calls.size();
   f.idle_until(f.machine.clock.now() + 2 * test_support::frame_period);
   ASSERT_GT(mix_calls.size(), calls);
-  EXPECT_EQ(regs.ax, before.ax);
-  EXPECT_EQ(regs.bx, before.bx);
-  EXPECT_EQ(regs.ds, before.ds);
-  EXPECT_EQ(regs.es, before.es);
-  EXPECT_EQ(regs.si, before.si);
-  EXPECT_EQ(regs.sp, before.sp);
-  EXPECT_EQ(regs.flags, before.flags);
+  EXPECT_EQ(test_support::register_differences(before, regs), "");
+  EXPECT_EQ(test_support::flag_differences(before.flags, regs.flags), "");
 }
 
 }  // namespace
