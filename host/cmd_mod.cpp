@@ -39,6 +39,7 @@ constexpr uint16_t lowest_rate = 4096, highest_rate = 22527;  // what the loader
 constexpr double longest_seconds = 86400;
 // A song that has not ended after this much is taken as one that loops for ever.
 constexpr uint64_t longest_measured_s = 3600;
+constexpr uint16_t last_row = 63;  // of a pattern's 64
 // Keep about a quarter of a second queued: enough to ride out the host, little latency.
 constexpr double speaker_queue_s = 0.25;
 
@@ -61,7 +62,7 @@ class SongWatch {
   }
   void tick() {
     const uint16_t row = song_row;
-    next_step_pos_ = row + 1 > 63 ? int16_t(song_pos + 1) : int16_t(song_pos);
+    next_step_pos_ = row + 1 > last_row ? int16_t(song_pos + 1) : int16_t(song_pos);
     sequencer_tick();
     if (!ended_ && timeline_ && song_tick == 0)
       std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
@@ -190,7 +191,7 @@ struct Session {
 // Plays the next row step at `target`, as a position jump does: position song_length ends the
 // song there.
 void jump_to_position(int target, SongWatch& watch, uint64_t at_sample) {
-  song_row = 63;
+  song_row = last_row;
   song_pos = int16_t(target - 1);
   song_tick = uint16_t(song_speed - 1);
   tick_countdown = 1;
