@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/music/mod_builder.h"
+#include "host/output_file.h"
+#include "music/period_table.h"
+#include "tests/support/mod_builder.h"
 
 namespace {
-
-constexpr uint16_t row0[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                               428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
-                               214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 void add_instrument(modfile::Builder& mod, int number, int kind) {
   modfile::Instrument& ins = mod.instrument(number);
@@ -36,7 +34,7 @@ void add_instrument(modfile::Builder& mod, int number, int kind) {
 
 modfile::Cell note_cell(int pattern, int row, int channel) {
   const int note = (pattern * 7 + row * (channel + 3) + channel * 5) % 30;
-  modfile::Cell c{.instrument = uint8_t(channel + 1), .period = row0[note]};
+  modfile::Cell c{.instrument = uint8_t(channel + 1), .period = period_table[note]};
   switch ((row / 4 + channel + pattern) % 6) {
     case 0:
       c.effect = 0x0, c.parameter = 0x37;
@@ -76,6 +74,11 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> order;
   for (int i = 0; i < positions; ++i) order.push_back(uint8_t(i % pattern_count));
   mod.order(order, positions);
-  modfile::write_file(argv[1], mod.bytes());
+  try {
+    host::write_whole_file(argv[1], mod.bytes());
+  } catch (const host::OutputError& e) {
+    std::fprintf(stderr, "make_bench_module: %s\n", e.what());
+    return 1;
+  }
   return 0;
 }

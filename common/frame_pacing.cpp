@@ -3,14 +3,14 @@
 #include "common/data_segment.h"
 #include "pc/clib.h"
 
+FrameSignalWait awaited_frame_signal;
+
 namespace {
 
 void wait_until_frame_ready() {
-  const pc::Nanos give_up = pc::machine_time() + frame_signal_timeout;
-  while (frame_ready != 1) {
-    if (pc::machine_time() > give_up) throw FrameSignalLost{};
-    pc::idle();
-  }
+  awaited_frame_signal = {true, pc::machine_time()};
+  while (frame_ready != 1) pc::idle();
+  awaited_frame_signal.waiting = false;
 }
 
 }  // namespace

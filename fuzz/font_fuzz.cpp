@@ -5,6 +5,7 @@
 
 #include "fuzz/data_file.h"
 #include "gfx/font.h"
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 
 namespace {
@@ -17,8 +18,9 @@ constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::data_folder().with_file("fuzz.ff2", data, size));
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  pc::Machine machine(fuzz::with_file("fuzz.ff2", data, size));
+  pc::MachineBinding bound(machine);
+  set_mode13h();
   glyph_buffer = pc::farmalloc(font_buffer_size(32));
   for (uint16_t& offset : glyph_offset) offset = 0;
   load_font("fuzz.ff2", glyph_buffer);

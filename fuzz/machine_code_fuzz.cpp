@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/code_case.h"
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 
@@ -22,8 +23,9 @@ struct Deadline : pc::EventSource {
 fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
   Deadline deadline;  // outlives the machine whose clock knows it
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   engine.select(machine.cpu);
-  if (c.graphics) pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  if (c.graphics) set_mode13h();
   deadline.at = machine.clock.now() + fuzz::time_per_case;
   machine.clock.add_source(&deadline);
   fuzz::place_code(c, [&machine](pc::FarPtr at, uint8_t b) { machine.memory.write8(at, b); });

@@ -21,9 +21,8 @@ constexpr int most_blocks = 200;  // at the slowest tempo 24 ticks take about 13
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::data_folder().with_file("fuzz.mod", data, size));
-  fuzz::QuietHost quiet;
-  machine.set_host(&quiet);
+  pc::Machine machine(fuzz::with_file("fuzz.mod", data, size));
+  pc::MachineBinding bound(machine);
   music_initial_data();
   const uint16_t rate = rates[size % 3];
   try {

@@ -4,11 +4,13 @@
 
 #include "fuzz/data_file.h"
 #include "gfx/lbm.h"
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::data_folder().with_file("fuzz.lbm", data, size));
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  pc::Machine machine(fuzz::with_file("fuzz.lbm", data, size));
+  pc::MachineBinding bound(machine);
+  set_mode13h();
   load_lbm("fuzz.lbm");
   return 0;
 }

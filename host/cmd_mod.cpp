@@ -16,8 +16,7 @@
 
 #include "common/data_segment.h"
 #include "host/audio_device.h"
-#include "host/command_sink.h"
-#include "host/cpu_option.h"
+#include "host/command_machine.h"
 #include "host/exit_status.h"
 #include "host/mod_info.h"
 #include "host/options.h"
@@ -30,7 +29,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "pc/clib.h"
-#include "pc/machine.h"
 #include "sound/mixer.h"
 
 namespace host {
@@ -41,6 +39,7 @@ constexpr uint16_t lowest_rate = 4096, highest_rate = 22527;  // what the loader
 constexpr double longest_seconds = 86400;
 // A song that has not ended after this much is taken as one that loops for ever.
 constexpr uint64_t longest_measured_s = 3600;
+constexpr uint16_t last_row = 63;  // of a pattern's 64
 // Keep about a quarter of a second queued: enough to ride out the host, little latency.
 constexpr double speaker_queue_s = 0.25;
 
@@ -62,17 +61,22 @@ class SongWatch {
     if (timeline_) std::printf("sample\tpos\trow\n");
   }
   void tick() {
-    const uint32_t ends_before = song_end_count;
+    const uint16_t row = song_row;
+    next_step_pos_ = row + 1 > last_row ? int16_t(song_pos + 1) : int16_t(song_pos);
     sequencer_tick();
-    if (song_end_count != ends_before && !ended_) {
-      ended_ = true;
-      end_sample_ = tick_at_;
-    }
     if (!ended_ && timeline_ && song_tick == 0)
       std::printf("%llu\t%d\t%u\n", static_cast<unsigned long long>(tick_at_), int(song_played_pos),
                   unsigned(song_played_row));
     note_position_start();
     tick_at_ += uint16_t(tick_countdown);
+  }
+  // A row step goes to the next row, or from the last to the next position, which is where a
+  // jump or a break has left the song too. One that plays any other position ran past the song's
+  // end, where the sequencer starts it again from position 0.
+  void row_stepped() {
+    if (ended_ || song_played_pos == next_step_pos_) return;
+    ended_ = true;
+    end_sample_ = tick_at_;
   }
   // The output samples before the song wrapped to its start, once it has.
   std::optional<uint64_t> end_sample() const {
@@ -97,6 +101,7 @@ class SongWatch {
 
   bool timeline_;
   uint64_t tick_at_ = 0;
+  int16_t next_step_pos_ = 0;  // the position the next row step plays unless the song ends
   bool ended_ = false;
   uint64_t end_sample_ = 0;
   std::vector<std::optional<uint64_t>> position_starts_;
@@ -108,38 +113,35 @@ struct ModuleRefused {
   int status;
 };
 
-// A machine with the module loaded and ready for the mixer, its ticks followed by `watch`.
+// A machine with the module loaded and ready for the mixer, its ticks and row steps followed by
+// `watch` while it lives.
 class LoadedModule {
  public:
-  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) {
-    const std::filesystem::path path(file);
-    pc::MachineConfig config;
-    config.data_dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    config.engine = chosen_engine();
-    machine_ = std::make_unique<pc::Machine>(config);
-    note_engine(*machine_);
-    machine_->set_host(&sink_);
+  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch& watch) : m_(file) {
     music_initial_data();
     try {
-      if (!load_module(path.filename().string().c_str(), rate_hz))
+      if (!load_module(m_.file_name(), rate_hz))
         throw ModuleRefused{refusal(), exit_status::module_refused};
     } catch (const pc::ProgramExit& e) {
       throw ModuleRefused{refusal(), e.status};
     }
     prepare_playback([&watch] { watch.tick(); });
+    row_step_observer = [&watch] { watch.row_stepped(); };
   }
-  pc::Machine& machine() { return *machine_; }
+  ~LoadedModule() { row_step_observer = nullptr; }
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+  pc::Machine& machine() { return m_.machine; }
 
  private:
   std::string refusal() const {
-    if (!sink_.reason.empty()) return sink_.reason;
-    std::string said = sink_.console;
+    if (!m_.sink.reason.empty()) return m_.sink.reason;
+    std::string said = m_.sink.console;
     while (!said.empty() && said.back() == '\n') said.pop_back();
     return said.empty() ? "the loader refused it" : "the loader says \"" + said + "\"";
   }
 
-  CommandSink sink_;
-  std::unique_ptr<pc::Machine> machine_;
+  CommandMachine m_;
 };
 
 // What the song does when played from its start, found by running the sequencer alone.
@@ -189,7 +191,7 @@ struct Session {
 // Plays the next row step at `target`, as a position jump does: position song_length ends the
 // song there.
 void jump_to_position(int target, SongWatch& watch, uint64_t at_sample) {
-  song_row = 63;
+  song_row = last_row;
   song_pos = int16_t(target - 1);
   song_tick = uint16_t(song_speed - 1);
   tick_countdown = 1;
@@ -247,7 +249,7 @@ class Player {
       if (k.ascii == ' ') {
         paused_ = !paused_;
         s_.speakers->pause(paused_);
-      } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == 0x1B) {
+      } else if (k.ascii == 'q' || k.ascii == 'Q' || k.ascii == uint8_t(esc)) {
         s_.quit = true;
       } else if (k == extended_key::left || k == extended_key::right) {
         const int target = std::max(0, song_played_pos + (k == extended_key::left ? -1 : 1));

@@ -1,35 +1,26 @@
 #include "host/cmd_picture.h"
 
-#include <filesystem>
 #include <iostream>
-#include <memory>
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
-#include "host/cpu_option.h"
-#include "host/command_sink.h"
+#include "gfx/vga_helpers.h"
+#include "host/command_machine.h"
 #include "host/exit_status.h"
 #include "host/options.h"
 #include "host/png_writer.h"
 #include "pc/clib.h"
-#include "pc/machine.h"
 #include "pc/memory_map.h"
 
 namespace host {
 
 namespace {
 
-// A machine in mode 13h reading from the file's folder; the loaders get the bare name.
-std::unique_ptr<pc::Machine> machine_for(const std::filesystem::path& file, CommandSink& sink) {
-  pc::MachineConfig config;
-  config.data_dir = file.has_parent_path() ? file.parent_path() : ".";
-  config.engine = chosen_engine();
-  auto machine = std::make_unique<pc::Machine>(config);
-  note_engine(*machine);
-  machine->set_host(&sink);
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
-  return machine;
-}
+// A machine for the file, in mode 13h.
+class PictureMachine : public CommandMachine {
+ public:
+  explicit PictureMachine(const std::string& file) : CommandMachine(file) { set_mode13h(); }
+};
 
 // A 6-bit DAC component widened to 8 bits, 63 giving 255.
 uint8_t widen(uint8_t v) {
@@ -56,15 +47,13 @@ constexpr uint8_t sheet_background[3] = {24, 24, 32};
 
 int show_picture_file(const std::string& file, const std::string& png) {
   check_input_file(file);
-  CommandSink sink;
-  const auto machine = machine_for(file, sink);
-  if (load_lbm(std::filesystem::path(file).filename().string().c_str()) != 0)
-    return refused(file, sink, "a picture");
+  PictureMachine m(file);
+  if (load_lbm(m.file_name()) != 0) return refused(file, m.sink, "a picture");
   constexpr int w = 320, h = 200;
   std::vector<uint8_t> rgb(w * h * 3);
   for (uint16_t i = 0; i < w * h; ++i) {
     const uint8_t index = pc::peekb(pc::FarPtr{i, pc::memory_map::video_seg});
-    put_colour(rgb, i, machine->vga.dac_entry(index));
+    put_colour(rgb, i, m.machine.vga.dac_entry(index));
   }
   write_png_rgb(png, w, h, rgb);
   return 0;
@@ -72,11 +61,9 @@ int show_picture_file(const std::string& file, const std::string& png) {
 
 int show_font_file(const std::string& file, const std::string& png) {
   check_input_file(file);
-  CommandSink sink;
-  const auto machine = machine_for(file, sink);
+  PictureMachine m(file);
   glyph_buffer = pc::farmalloc(font_buffer_size(32));
-  if (load_font(std::filesystem::path(file).filename().string().c_str(), glyph_buffer) != 0)
-    return refused(file, sink, "a font");
+  if (load_font(m.file_name(), glyph_buffer) != 0) return refused(file, m.sink, "a font");
   const int s = glyph_buffer[0], cell = s + gap;
   const int w = sheet_columns * cell + gap, h = sheet_rows * cell + gap;
   std::vector<uint8_t> rgb(size_t(w * h * 3));
@@ -86,7 +73,7 @@ int show_font_file(const std::string& file, const std::string& png) {
     for (int y = 0; y < s; ++y) {
       for (int x = 0; x < s; ++x) {
         const uint8_t index = glyph_buffer[uint16_t(glyph_offset[g] + y * s + x)];
-        put_colour(rgb, size_t((top + y) * w + left + x), machine->vga.dac_entry(index));
+        put_colour(rgb, size_t((top + y) * w + left + x), m.machine.vga.dac_entry(index));
       }
     }
   }

@@ -48,8 +48,8 @@ constexpr uint8_t alt_row_first = 0x78;
 
 Key key_for_char(char c) {
   switch (c) {
-    case 0x1B:
-      return {0x1B, 0x01};
+    case esc:
+      return {uint8_t(esc), 0x01};
     case '\r':
       return {0x0D, 0x1C};
     case '\t':
@@ -80,7 +80,7 @@ std::vector<Key> parse_key_script(const std::string& text) {
         throw UsageError("--keys: a lone backslash at the end (\\\\ is a backslash)");
       const char next = text[++i];
       if (next == 'e')
-        c = 0x1B;
+        c = esc;
       else if (next == 'r')
         c = '\r';
       else if (next == '\\')
@@ -95,7 +95,7 @@ std::vector<Key> parse_key_script(const std::string& text) {
 }
 
 std::optional<Key> parse_key_name(const std::string& name) {
-  if (name == "esc") return key_for_char(0x1B);
+  if (name == "esc") return key_for_char(esc);
   if (name == "space") return key_for_char(' ');
   if (name == "enter") return key_for_char('\r');
   if (name.size() == 1) return key_for_char(name[0]);

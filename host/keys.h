@@ -13,6 +13,9 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// The character of the Esc key.
+inline constexpr char esc = 0x1B;
+
 // The key a PC keyboard gives for a character (US layout), with its scan code.
 Key key_for_char(char c);
 // Alt with the key of character `c` (either case, shifted or not): the BIOS gives no character

@@ -55,6 +55,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
   if (!options_.headless || !options_.wav_path.empty())
     audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
   awaited_song_cue = {};
+  awaited_frame_signal = {};
   // Read without charging machine time: this runs inside the sound interrupt.
   row_step_observer = [this] {
     const pc::Memory& memory = machine_.memory;
@@ -125,7 +126,14 @@ void ShowHost::frame(const pc::FrameInfo& info) {
     type_terminal_keys();
     pace(info.at);
   }
+  watch_frame_signal(info.at);
   if (options_.max_frames && frames_seen_ >= options_.max_frames) throw FrameLimitReached{};
+}
+
+void ShowHost::watch_frame_signal(pc::Nanos now) const {
+  constexpr pc::Nanos timeout = pc::Nanos(frame_signal_timeout_s) * 1000 * pc::ns_per_ms;
+  if (awaited_frame_signal.waiting && now - awaited_frame_signal.since > timeout)
+    throw FrameSignalLost{};
 }
 
 void ShowHost::handle_window_input(const WindowInput& input) {
@@ -300,7 +308,8 @@ int run_program() {
   } catch (const SongNeverReachesCue&) {
     return exit_status::song_never_reaches_cue;
   } catch (const FrameSignalLost&) {
-    std::cerr << "tumka: no frame signal for 5 s of machine time: the sound interrupt stopped\n";
+    std::cerr << "tumka: no frame signal for " << frame_signal_timeout_s
+              << " s of machine time: the sound interrupt stopped\n";
     return exit_status::frame_signal_lost;
   } catch (const pc::CpuError& e) {
     std::cerr << "tumka: the emulated CPU stopped: " << e.what() << "\n";
@@ -326,6 +335,7 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
   config.data_dir = data;
   config.engine = chosen_engine();
   pc::Machine machine(config);
+  pc::MachineBinding bound(machine);
   note_engine(machine);
   try {
     ShowHost host(machine, options, recorder);

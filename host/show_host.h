@@ -54,6 +54,10 @@ struct FrameLimitReached {};
 // Headless, the show waits for a song position its module never plays, and no key is to come
 // that could cut the scene short: the run stops with status 5 (the warning has been given).
 struct SongNeverReachesCue {};
+// A wait_frame that has lasted this long in machine time waits for a frame signal that will not
+// come (the sound interrupt has stopped): the run stops with status 4 instead of hanging.
+inline constexpr int frame_signal_timeout_s = 5;
+struct FrameSignalLost {};
 
 class ShowHost : public pc::HostSink {
  public:
@@ -81,6 +85,7 @@ class ShowHost : public pc::HostSink {
   bool type_scripted_key();
   bool keys_to_come() const;
   void watch_song_cues();
+  void watch_frame_signal(pc::Nanos now) const;
   void type_terminal_keys();
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
   bool wants_image(const pc::FrameInfo& info) const;

@@ -4,7 +4,6 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t esc = 0x1B;
 constexpr size_t longest_sequence = 32;  // past this it is no key: dropped
 
 bool is_final(uint8_t byte) {
@@ -94,7 +93,7 @@ void TerminalKeyDecoder::feed(uint8_t byte, int64_t ms) {
 std::vector<Key> TerminalKeyDecoder::take(int64_t ms) {
   if (!pending_.empty() && ms - last_byte_ms_ >= lone_esc_quiet_ms) {
     if (pending_.size() == 1)
-      push(key_for_char(char(esc)));
+      push(key_for_char(esc));
     else if (pending_.size() == 2)
       push(alt_key_for_char(pending_[1]));  // ESC [ or ESC O and nothing more: Alt+[, Alt+O
     pending_.clear();
@@ -106,7 +105,7 @@ std::vector<Key> TerminalKeyDecoder::take(int64_t ms) {
 
 void TerminalKeyDecoder::plain(uint8_t byte) {
   if (byte == esc)
-    pending_.assign(1, char(esc));
+    pending_.assign(1, esc);
   else if (byte == 0x7F)  // what most terminals send for Backspace
     push(key_for_char('\b'));
   else if (byte < 0x80)
@@ -118,13 +117,13 @@ void TerminalKeyDecoder::after_esc(uint8_t byte) {
   if (byte == '[' || byte == 'O') {
     pending_ += char(byte);
   } else if (byte == esc) {
-    push(key_for_char(char(esc)));  // Esc, and a new sequence may begin
+    push(key_for_char(esc));  // Esc, and a new sequence may begin
   } else if (byte >= 0x20 && byte <= 0x7E) {
     pending_.clear();
     push(alt_key_for_char(char(byte)));
   } else {
     pending_.clear();
-    push(key_for_char(char(esc)));
+    push(key_for_char(esc));
     plain(byte);
   }
 }

@@ -197,7 +197,7 @@ std::optional<Key> key_for_sdl(const SDL_Keysym& keysym) {
   const bool shift = keysym.mod & KMOD_SHIFT;
   switch (sym) {
     case SDLK_ESCAPE:
-      return key_for_char(0x1B);
+      return key_for_char(esc);
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
       return key_for_char('\r');
@@ -206,13 +206,13 @@ std::optional<Key> key_for_sdl(const SDL_Keysym& keysym) {
     case SDLK_TAB:
       return key_for_char('\t');
     case SDLK_UP:
-      return Key{0, 0x48};
+      return extended_key::up;
     case SDLK_DOWN:
-      return Key{0, 0x50};
+      return extended_key::down;
     case SDLK_LEFT:
-      return Key{0, 0x4B};
+      return extended_key::left;
     case SDLK_RIGHT:
-      return Key{0, 0x4D};
+      return extended_key::right;
     default:
       break;
   }
@@ -222,7 +222,7 @@ std::optional<Key> key_for_sdl(const SDL_Keysym& keysym) {
   }
   if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return key_for_char(char('1' + (sym - SDLK_KP_1)));
   if (sym == SDLK_KP_0) return key_for_char('0');
-  if (sym >= 0x20 && sym < 0x7F && !shift) return key_for_char(char(sym));
+  if (sym >= ' ' && sym <= '~' && !shift) return key_for_char(char(sym));
   return std::nullopt;
 }
 

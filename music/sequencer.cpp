@@ -33,7 +33,6 @@ uint8_t voice_tremolo_on[voice_count];
 uint8_t voice_tremolo_speed[voice_count];
 uint8_t voice_tremolo_depth[voice_count];
 uint16_t voice_tremolo_pos[voice_count];
-uint32_t song_end_count;
 int16_t song_played_pos;
 uint16_t song_played_row;
 std::function<void()> row_step_observer;
@@ -84,7 +83,6 @@ void end_of_song() {
     voice_end[v] = 0xFFFF;
   }
   song_pos = 0;
-  ++song_end_count;
 }
 
 void advance_row() {
@@ -343,7 +341,6 @@ void sequencer_initial_data() {
     voice_tremolo_on[v] = voice_tremolo_speed[v] = voice_tremolo_depth[v] = 0;
     voice_tremolo_pos[v] = 0;
   }
-  song_end_count = 0;
   song_played_pos = -1;
   song_played_row = 0;
 }

@@ -27,8 +27,6 @@ extern uint8_t voice_tremolo_speed[voice_count];
 extern uint8_t voice_tremolo_depth[voice_count];
 extern uint16_t voice_tremolo_pos[voice_count];
 
-// How many times the song has run past its end and started again from position 0.
-extern uint32_t song_end_count;
 // The position and row whose cells the last row step read (song_pos and song_row may hold a
 // jump's or a break's target by the time the step returns).
 extern int16_t song_played_pos;

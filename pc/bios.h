@@ -17,12 +17,18 @@ class Vga;
 
 class Bios : public EventSource {
  public:
-  // BIOS data area addresses (linear).
+  // BIOS data area addresses (linear). The keyboard ring's head and tail, and the words that
+  // bound it, hold offsets from the area's start.
+  static constexpr uint32_t data_area = 0x400;
   static constexpr uint32_t kbd_head = 0x41A, kbd_tail = 0x41C;
   static constexpr uint32_t kbd_ring_first = 0x41E, kbd_ring_end = 0x43E;
-  static constexpr uint32_t tick_count = 0x46C;
   static constexpr uint32_t video_mode = 0x449, video_columns = 0x44A;
   static constexpr uint32_t cursor_column = 0x450, cursor_row = 0x451;  // page 0
+  static constexpr uint32_t tick_count = 0x46C, midnight_flag = 0x470;
+  static constexpr uint32_t kbd_bound_first = 0x480, kbd_bound_end = 0x482;
+  // The video modes it sets, and the columns of each: 80 x 25 text, 320 x 200 in 40 x 25 cells.
+  static constexpr uint8_t text_mode = 0x03, graphics_mode = 0x13;
+  static constexpr int text_columns = 80, graphics_columns = 40;
   // The PIT's 1193181.8 Hz divided by 65536: 18.2065 ticks per second.
   static constexpr int64_t pit_hz_num = 105'000'000, pit_hz_den = 88;
 
@@ -51,6 +57,8 @@ class Bios : public EventSource {
  private:
   uint16_t head() const { return mem_.read16(kbd_head); }
   uint16_t tail() const { return mem_.read16(kbd_tail); }
+  // The slot after `offset` in the keyboard ring, as an offset from the data area.
+  static uint16_t next_slot(uint16_t offset);
   void put_text_character(int row, int column, uint8_t ch);
   void scroll_text_up();
   void draw_graphics_character(int row, int column, uint8_t ch, uint8_t colour);

@@ -15,17 +15,17 @@ constexpr int graphics_pitch = 320, glyph_rows = 8;
 }  // namespace
 
 void Bios::set_video_mode(uint8_t mode) {
-  if (mode != 0x03 && mode != 0x13) return;
+  if (mode != text_mode && mode != graphics_mode) return;
   vga_->bios_set_mode(mode);
   mem_.write8(video_mode, mode);
-  mem_.write16(video_columns, mode == 0x03 ? 80 : 40);
+  mem_.write16(video_columns, uint16_t(mode == text_mode ? text_columns : graphics_columns));
   mem_.write8(cursor_column, 0);
   mem_.write8(cursor_row, 0);
   move_hardware_cursor(0, 0);
 }
 
 void Bios::teletype(uint8_t ch, uint8_t colour) {
-  const bool text = mem_.read8(video_mode) == 0x03;
+  const bool text = mem_.read8(video_mode) == text_mode;
   const int columns = mem_.read16(video_columns);
   int column = mem_.read8(cursor_column), row = mem_.read8(cursor_row);
   switch (ch) {

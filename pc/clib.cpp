@@ -9,7 +9,7 @@ namespace pc {
 namespace {
 
 Machine& m() {
-  return Machine::current();
+  return Machine::bound();
 }
 
 // Charges one byte's or word's access at `linear`, on the machine `mc` (looked up once a call).

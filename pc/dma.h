@@ -17,6 +17,9 @@ namespace pc {
 
 class Dma : public PortDevice {
  public:
+  // The controller's registers, and the page registers.
+  static constexpr uint16_t first_port = 0x00, last_port = 0x0F;
+  static constexpr uint16_t first_page_port = 0x81, last_page_port = 0x8F;
   static constexpr uint8_t mode_read_transfer = 0x08;  // memory to device, bits 2-3 = 10b
 
   struct Channel {

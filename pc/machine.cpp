@@ -1,8 +1,22 @@
 #include "pc/machine.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace pc {
+
+namespace {
+
+MachineBinding* innermost_binding = nullptr;
+
+// A binding misused would leave the show's code on a machine that is gone: no way on from here.
+[[noreturn]] void binding_fault(const char* what) {
+  std::fprintf(stderr, "tumka: internal error: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
 
 Machine::Machine(const MachineConfig& config)
     : heap(config.heap_first_seg, config.heap_end_seg),
@@ -15,25 +29,37 @@ Machine::Machine(const MachineConfig& config)
       costs(config.costs) {
   wire();
   cpu.set_engine(config.engine, &engine_refused_);
-  current_ = this;
 }
 
 Machine::~Machine() {
-  if (current_ == this) current_ = nullptr;
+  if (bindings_ != 0) binding_fault("a machine was destroyed while bound for the show's code");
 }
 
-void Machine::no_current() {
-  throw std::logic_error("no emulated machine is running");
+void Machine::nothing_bound() {
+  throw std::logic_error("no emulated machine is bound for the show's code");
+}
+
+MachineBinding::MachineBinding(Machine& machine) : machine_(machine), outer_(innermost_binding) {
+  ++machine_.bindings_;
+  innermost_binding = this;
+  Machine::bound_ = &machine_;
+}
+
+MachineBinding::~MachineBinding() {
+  if (innermost_binding != this) binding_fault("machine bindings ended out of order");
+  --machine_.bindings_;
+  innermost_binding = outer_;
+  Machine::bound_ = outer_ ? &outer_->machine_ : nullptr;
 }
 
 void Machine::wire() {
   memory.map_video(&vga);
-  ports.map(0x3C0, 0x3DF, &vga);
-  ports.map(0x20, 0x21, &pic);
-  ports.map(0xA0, 0xA1, &pic);
-  ports.map(0x00, 0x0F, &dma);
-  ports.map(0x81, 0x8F, &dma);
-  ports.map(Dsp::base_port, Dsp::base_port + 0x0F, &dsp);
+  ports.map(Vga::first_port, Vga::last_port, &vga);
+  ports.map(Pic::master_command, Pic::master_data, &pic);
+  ports.map(Pic::slave_command, Pic::slave_data, &pic);
+  ports.map(Dma::first_port, Dma::last_port, &dma);
+  ports.map(Dma::first_page_port, Dma::last_page_port, &dma);
+  ports.map(Dsp::base_port, Dsp::last_port, &dsp);
   clock.add_source(&vga);
   clock.add_source(&dsp);
   clock.add_source(&bios);

@@ -1,6 +1,7 @@
 #pragma once
-// The emulated PC: it owns every device and wires them to the buses and the clock. One machine
-// is current at a time; the C-library layer (clib.h) and the data-segment views act on it.
+// The emulated PC: it owns every device and wires them to the buses and the clock. The show's
+// code (the C-library layer, clib.h, and the data-segment views) acts on the machine a
+// MachineBinding binds.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,14 +47,13 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // The machine the C-library layer acts on. Constructing a machine makes it current. Inline:
-  // the program's every far byte goes through here.
-  static Machine& current() {
-    if (!current_) [[unlikely]]
-      no_current();
-    return *current_;
+  // The machine the show's code acts on: the one the innermost MachineBinding binds. Throws
+  // std::logic_error when none is bound. Inline: the program's every far byte comes through here.
+  static Machine& bound() {
+    if (!bound_) [[unlikely]]
+      nothing_bound();
+    return *bound_;
   }
-  static bool has_current() { return current_ != nullptr; }
 
   Memory memory;
   Clock clock;
@@ -89,16 +89,40 @@ class Machine {
   void service();
 
  private:
-  [[noreturn]] static void no_current();
-  static inline Machine* current_ = nullptr;
+  friend class MachineBinding;
+  [[noreturn]] static void nothing_bound();
   void at_instruction_boundary();
   void wire();
 
+  static inline Machine* bound_ = nullptr;
+  int bindings_ = 0;  // MachineBindings alive on this machine
   std::string engine_refused_;
   HostSink no_host_;
   HostSink* host_ = &no_host_;
   bool irq_check_ = false;
   bool at_boundary_ = false;
+};
+
+// Binds a machine for the show's code while it lives, and puts back the machine bound before it
+// when it ends. Whoever runs show code on a machine binds it first:
+//
+//   pc::Machine machine(config);
+//   pc::MachineBinding bound(machine);
+//   show::main();
+//
+// Bindings end in the reverse order they began, and a machine outlives its bindings; either
+// fault would leave the show's code acting on a machine that is gone, so it ends the process
+// with a message instead.
+class MachineBinding {
+ public:
+  explicit MachineBinding(Machine& machine);
+  ~MachineBinding();
+  MachineBinding(const MachineBinding&) = delete;
+  MachineBinding& operator=(const MachineBinding&) = delete;
+
+ private:
+  Machine& machine_;
+  MachineBinding* outer_;
 };
 
 }  // namespace pc

@@ -4,7 +4,6 @@ namespace pc {
 
 namespace {
 constexpr int cascade_line = 2;
-constexpr uint8_t master_vector_base = 0x08, slave_vector_base = 0x70;
 constexpr uint8_t ocw3_flag = 0x08, ocw3_read_register = 0x02, ocw3_select_isr = 0x01;
 constexpr uint8_t eoi_flag = 0x20, specific_flag = 0x40;
 constexpr uint8_t icw1_flag = 0x10;
@@ -69,13 +68,13 @@ void Pic::command(bool slave, uint8_t value) {
 
 uint8_t Pic::in(uint16_t port) {
   switch (port) {
-    case 0x20:
+    case master_command:
       return master_reads_isr_ ? master_isr : master_requests();
-    case 0x21:
+    case master_data:
       return master_mask;
-    case 0xA0:
+    case slave_command:
       return slave_reads_isr_ ? slave_isr : slave_irr;
-    case 0xA1:
+    case slave_data:
       return slave_mask;
     default:
       return 0xFF;
@@ -84,14 +83,14 @@ uint8_t Pic::in(uint16_t port) {
 
 void Pic::out(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x20:
+    case master_command:
       return command(false, value);
-    case 0x21:
+    case master_data:
       master_mask = value;
       return;
-    case 0xA0:
+    case slave_command:
       return command(true, value);
-    case 0xA1:
+    case slave_data:
       slave_mask = value;
       return;
     default:

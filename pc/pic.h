@@ -12,6 +12,12 @@ namespace pc {
 
 class Pic : public PortDevice {
  public:
+  static constexpr uint16_t master_command = 0x20, master_data = 0x21;
+  static constexpr uint16_t slave_command = 0xA0, slave_data = 0xA1;
+  static constexpr uint8_t master_vector_base = 0x08, slave_vector_base = 0x70;
+  // A non-specific end of interrupt (OCW2), written to the command port.
+  static constexpr uint8_t end_of_interrupt = 0x20;
+
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 

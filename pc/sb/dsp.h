@@ -20,7 +20,7 @@ namespace pc {
 
 class Dsp : public PortDevice, public EventSource {
  public:
-  static constexpr uint16_t base_port = 0x220;
+  static constexpr uint16_t base_port = 0x220, last_port = base_port + 0x0F;
   static constexpr int dma_channel = 1, irq = 7;
   // From the falling edge of reset until AAh can be read.
   static constexpr Nanos reset_delay = 100'000;

@@ -43,6 +43,7 @@ struct FrameInfo {
 
 class Vga : public PortDevice, public VideoWindow, public EventSource {
  public:
+  static constexpr uint16_t first_port = 0x3C0, last_port = 0x3DF;
   // Frame timing.
   static constexpr int64_t dot_clock_hz = 25'175'000;
   static constexpr int dots_per_line = 800;

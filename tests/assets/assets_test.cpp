@@ -10,10 +10,12 @@
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
-#include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -41,13 +43,11 @@ struct Shown {
 };
 
 Shown show(const char* name) {
-  pc::MachineConfig config;
-  config.data_dir = assets_dir;
-  pc::Machine machine(config);
-  pc::int86(0x10, pc::Regs{.ax = 0x0013});
+  test_support::TestMachine t(assets_dir);
+  set_mode13h();
   EXPECT_EQ(load_lbm(name), 0) << name;
   Shown s;
-  for (int i = 0; i < 256; ++i) s.dac[size_t(i)] = machine.vga.dac_entry(i);
+  for (int i = 0; i < 256; ++i) s.dac[size_t(i)] = t.machine().vga.dac_entry(i);
   for (uint16_t i = 0; i < 64000; ++i)
     s.pixels.push_back(pc::peekb(pc::FarPtr{i, pc::memory_map::video_seg}));
   return s;
@@ -63,8 +63,8 @@ int distance(const Colour& a, const Colour& b) {
 }
 
 TEST(Assets, AreWhatMakeAssetsMakes) {
-  const fs::path out = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
-  fs::remove_all(out);
+  const test_support::ScratchFolder scratch("assets");
+  const fs::path out = scratch / "made";
   const std::string command = std::string(TUMKA_BINARY_DIR) + "/tools/make_assets " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   int files = 0;
@@ -75,7 +75,6 @@ TEST(Assets, AreWhatMakeAssetsMakes) {
     ++files;
   }
   EXPECT_EQ(files, 7);
-  fs::remove_all(out);
 }
 
 TEST(Assets, PicturesAreChunkyIffShorterThan64K) {
@@ -149,9 +148,7 @@ TEST(Assets, ClosingPictureShowsTheFadingColoursProminently) {
 }
 
 TEST(Assets, FontLoadsWithDistinctGlyphsOfThirtyTwoPixels) {
-  pc::MachineConfig config;
-  config.data_dir = assets_dir;
-  pc::Machine machine(config);
+  test_support::TestMachine t(assets_dir);
   glyph_buffer = pc::farmalloc(font_buffer_size(32));
   ASSERT_EQ(load_font("tuvikko.ff2", glyph_buffer), 0);
   EXPECT_EQ(glyph_buffer[0], 32);

@@ -37,7 +37,7 @@ class Font : public ::testing::Test {
     pc::far_memset(glyph_buffer, 0xEE, font_buffer_size(32));
   }
   int16_t load(const Bytes& file) {
-    t.write("font.ff2", file);
+    t.write_file("font.ff2", file);
     const uint32_t free_before = t.machine().heap.free_bytes();
     const int16_t result = load_font("font.ff2", glyph_buffer);
     EXPECT_EQ(t.machine().heap.free_bytes(), free_before) << "the temporary buffer is freed";
@@ -82,7 +82,7 @@ TEST_F(Font, RejectedSizesLeaveOnlyByteZero) {
     Bytes f = striped_font();
     f[0] = s;
     EXPECT_EQ(load(f), -1);
-    EXPECT_EQ(t.refusal.reason, "its glyph size is not 1 to 32");
+    EXPECT_EQ(t.last_refusal().reason, "its glyph size is not 1 to 32");
     EXPECT_EQ(glyph_byte(0), s);
     EXPECT_EQ(glyph_byte(1), 0xEE);
     EXPECT_TRUE(t.dac.all_untouched());
@@ -93,16 +93,16 @@ TEST_F(Font, TruncatedFiles) {
   const Bytes whole = striped_font();
   // Before the colours are complete: -1, only byte 0 written.
   EXPECT_EQ(load(Bytes(whole.begin(), whole.begin() + 48)), -1);
-  EXPECT_EQ(t.refusal.reason, "the file ends inside its 16 colours");
+  EXPECT_EQ(t.last_refusal().reason, "the file ends inside its 16 colours");
   EXPECT_EQ(glyph_byte(0), 32);
   EXPECT_EQ(glyph_byte(1), 0xEE);
   EXPECT_TRUE(t.dac.all_untouched());
   EXPECT_EQ(load(Bytes{}), -1);
-  EXPECT_EQ(t.refusal.reason, "the file is empty");
+  EXPECT_EQ(t.last_refusal().reason, "the file is empty");
   // Runs end inside glyph 1: -1, the colours and the pixels so far are in, the rest is colour 0.
   const Bytes cut(whole.begin(), whole.begin() + 49 + 96 + 10);  // glyph 0, 10 runs of glyph 1
   EXPECT_EQ(load(cut), -1);
-  EXPECT_EQ(t.refusal.reason, "its runs end before the 55 glyphs are whole");
+  EXPECT_EQ(t.last_refusal().reason, "its runs end before the 55 glyphs are whole");
   EXPECT_EQ(t.dac.entries[255][2], 48);
   EXPECT_EQ(glyph_byte(1), 0xF0);
   EXPECT_EQ(glyph_byte(uint16_t(1024 + 1 + 3 * 32)), 0xF0 + 4) << "glyph 1, row 3";

@@ -1,20 +1,18 @@
 #pragma once
-// A machine in mode 13h whose data directory is a fresh temporary folder, with a recorder on
-// the DAC's write ports, for the loader tests.
+// The test machine as the loader tests use it: in mode 13h, with a recorder on the DAC's write
+// ports.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
-#include "tests/support/run_command.h"
+#include "tests/support/test_machine.h"
 
 namespace gfx_test {
 
@@ -48,34 +46,12 @@ class DacRecorder : public pc::PortDevice {
   int component_ = 0;
 };
 
-// What the loaders tell the front-end about a file they refuse.
-class RefusalRecorder : public pc::HostSink {
+// A machine for the loaders: in mode 13h, with the DAC's write ports recorded.
+class Loader : public test_support::TestMachine {
  public:
-  void file_refused(std::string_view path, std::string_view reason) override {
-    this->path = path;
-    this->reason = reason;
-  }
-  std::string path, reason;
-};
-
-class Loader {
- public:
-  Loader()
-      : dir_(std::filesystem::temp_directory_path() / ("tumka_gfx_" + test_support::test_id())) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pc::MachineConfig config;
-    config.data_dir = dir_;
-    machine_ = std::make_unique<pc::Machine>(config);
-    pc::int86(0x10, pc::Regs{.ax = 0x0013});
-    machine_->ports.map(0x3C8, 0x3C9, &dac);
-    machine_->set_host(&refusal);
-  }
-  ~Loader() { std::filesystem::remove_all(dir_); }
-
-  void write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  Loader() {
+    set_mode13h();
+    machine().ports.map(0x3C8, 0x3C9, &dac);
   }
   uint8_t screen(uint16_t offset) const {
     return pc::peekb(pc::FarPtr{offset, pc::memory_map::video_seg});
@@ -83,16 +59,8 @@ class Loader {
   void fill_screen(uint8_t value) const {
     pc::far_memset(pc::FarPtr{0, pc::memory_map::video_seg}, value, 0xFFFF);
   }
-  pc::Machine& machine() { return *machine_; }
-
-  const std::filesystem::path& dir() const { return dir_; }
 
   DacRecorder dac;
-  RefusalRecorder refusal;
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<pc::Machine> machine_;
 };
 
 inline void append(Bytes& to, const Bytes& more) {

@@ -4,25 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/support/picture_file.h"
 
 namespace {
 
 using gfx_test::append;
 using gfx_test::Bytes;
 using gfx_test::DacRecorder;
-
-// ByteRun1 repeat runs of `value` giving exactly `count` bytes.
-Bytes repeat_runs(uint32_t count, uint8_t value) {
-  Bytes out;
-  for (; count >= 2; count -= std::min<uint32_t>(count, 128)) {
-    const uint32_t n = std::min<uint32_t>(count, 128);
-    if (n == 1) break;
-    out.push_back(uint8_t(int8_t(1 - int(n))));
-    out.push_back(value);
-  }
-  if (count == 1) out.insert(out.end(), {0, value});
-  return out;
-}
+using test_support::colour_map_only;
+using test_support::picture_file;
+using test_support::repeat_runs;
 
 // Colour data whose entry i is (i, 255 - i, 3).
 Bytes colour_ramp() {
@@ -31,29 +22,10 @@ Bytes colour_ramp() {
   return c;
 }
 
-// "FORM" ... with the colour map's identifier at `cmap_at` and its colours; no body.
-Bytes colour_map_only(uint16_t cmap_at, const Bytes& colours) {
-  Bytes f(cmap_at, 0);
-  std::copy_n("FORM", 4, f.begin());
-  append(f, "CMAP");
-  append(f, Bytes{0, 0, 3, 0});
-  append(f, colours);
-  return f;
-}
-
-// The same, then "BODY" and `body`.
-Bytes picture(uint16_t cmap_at, const Bytes& colours, const Bytes& body) {
-  Bytes f = colour_map_only(cmap_at, colours);
-  append(f, "BODY");
-  append(f, Bytes{0, 0, 0, 0});
-  append(f, body);
-  return f;
-}
-
 class LoadLbm : public ::testing::Test {
  protected:
   int16_t load(const Bytes& file) {
-    t.write("pic.lbm", file);
+    t.write_file("pic.lbm", file);
     const uint32_t free_before = t.machine().heap.free_bytes();
     const int16_t result = load_lbm("pic.lbm");
     EXPECT_EQ(t.machine().heap.free_bytes(), free_before) << "the file's buffer is freed";
@@ -64,7 +36,7 @@ class LoadLbm : public ::testing::Test {
 };
 
 TEST_F(LoadLbm, ColourMapAt40SetsAllEntriesFromBytes48On) {
-  const Bytes file = picture(40, colour_ramp(), repeat_runs(64000, 9));
+  const Bytes file = picture_file(40, colour_ramp(), repeat_runs(64000, 9));
   ASSERT_EQ(file[48], 0);
   EXPECT_EQ(load(file), 0);
   for (int i = 0; i < 256; ++i) {
@@ -84,7 +56,7 @@ TEST_F(LoadLbm, ByteRun1ControlBytes) {
   append(body, Bytes{0x80});        // -128: nothing, no data byte taken
   append(body, Bytes{0x81, 0x33});  // -127: 128 times
   append(body, repeat_runs(64000 - 1 - 128 - 2 - 128, 0x44));
-  EXPECT_EQ(load(picture(12, colour_ramp(), body)), 0);
+  EXPECT_EQ(load(picture_file(12, colour_ramp(), body)), 0);
   EXPECT_EQ(t.screen(0), 0x11);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(t.screen(uint16_t(1 + i)), 0x80 + i);
   EXPECT_EQ(t.screen(129), 0x22);
@@ -100,7 +72,7 @@ TEST_F(LoadLbm, LastRunIsWrittenWholePastTheEndAndEndsTheUnpacking) {
   body.push_back(127);
   for (int i = 0; i < 128; ++i) body.push_back(uint8_t(i));
   append(body, Bytes{0x81, 0x55});  // beyond the picture: never read
-  EXPECT_EQ(load(picture(12, colour_ramp(), body)), 0);
+  EXPECT_EQ(load(picture_file(12, colour_ramp(), body)), 0);
   EXPECT_EQ(t.screen(63998), 1);
   for (int i = 0; i < 128; ++i) EXPECT_EQ(t.screen(uint16_t(63999 + i)), i);
   EXPECT_EQ(t.screen(64127), 0xEE);
@@ -109,10 +81,9 @@ TEST_F(LoadLbm, LastRunIsWrittenWholePastTheEndAndEndsTheUnpacking) {
 TEST_F(LoadLbm, BodyInsideTheColourDataIsTakenForTheChunk) {
   // "BODY" at colour byte 30; the runs begin inside the colours and go on after them, and the
   // file has no other "BODY".
-  Bytes colours(30, 0);
-  append(colours, "BODY");
-  append(colours, Bytes{0, 0, 0, 0});
-  while (colours.size() < 768) append(colours, Bytes{0x81, 7});
+  Bytes colours(768, 0);
+  std::copy_n("BODY", 4, colours.begin() + 30);  // and a length of 0
+  for (size_t at = 38; at < colours.size(); at += 2) colours[at] = 0x81, colours[at + 1] = 7;
   Bytes file = colour_map_only(12, colours);
   append(file, repeat_runs(64000 - 365 * 128, 7));
   t.fill_screen(0xEE);
@@ -134,13 +105,13 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
   body_far.resize(64001, 0);
   append(body_far, "BODY");  // at 64001, past the search
   append(body_far, repeat_runs(64000, 3));
-  Bytes no_cmap = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  Bytes no_cmap = picture_file(12, colour_ramp(), repeat_runs(64000, 3));
   no_cmap[12] = 'c';
   const Bytes no_body = colour_map_only(12, colour_ramp());
   const Bytes colours_cut(no_body.begin(), no_body.end() - 1);
-  const Bytes at_12 = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  const Bytes at_12 = picture_file(12, colour_ramp(), repeat_runs(64000, 3));
   const Bytes cmap_at_0(at_12.begin() + 12, at_12.end());  // "CMAP" at position 0 only
-  Bytes too_long = picture(12, colour_ramp(), repeat_runs(64000, 3));
+  Bytes too_long = picture_file(12, colour_ramp(), repeat_runs(64000, 3));
   too_long.resize(65521, 0);
   const Case cases[] = {
       {"BODY beyond position 64000", body_far, true, "no BODY chunk"},
@@ -156,7 +127,7 @@ TEST_F(LoadLbm, FailuresReturnMinusOneAndChangeOnlyWhatCameBefore) {
     t.dac = DacRecorder();
     t.fill_screen(0xEE);
     EXPECT_EQ(load(c.file), -1);
-    EXPECT_EQ(t.refusal.reason, c.reason);
+    EXPECT_EQ(t.last_refusal().reason, c.reason);
     EXPECT_EQ(t.dac.all_untouched(), !c.palette_set);
     if (c.palette_set) {
       EXPECT_EQ(t.dac.entries[255][0], 63);
@@ -182,8 +153,8 @@ TEST_F(LoadLbm, BodyAtPosition64000IsFound) {
 TEST_F(LoadLbm, MissingFileChangesNothing) {
   t.fill_screen(0xEE);
   EXPECT_EQ(load_lbm("absent.lbm"), -1);
-  EXPECT_EQ(t.refusal.path, (t.dir() / "absent.lbm").string());
-  EXPECT_EQ(t.refusal.reason, "No such file or directory");
+  EXPECT_EQ(t.last_refusal().path, (t.data_dir() / "absent.lbm").string());
+  EXPECT_EQ(t.last_refusal().reason, "No such file or directory");
   EXPECT_TRUE(t.dac.all_untouched());
   EXPECT_EQ(t.screen(0), 0xEE);
 }
@@ -204,8 +175,8 @@ TEST_F(LoadLbm, TruncatedBodyStopsAtTheEndOfTheDataWithMinusOne) {
     t.fill_screen(0xEE);
     Bytes body = repeat_runs(1000, 1);
     append(body, c.tail);
-    EXPECT_EQ(load(picture(12, colour_ramp(), body)), -1);
-    EXPECT_EQ(t.refusal.reason, "the BODY ends before the picture's 64000 pixels");
+    EXPECT_EQ(load(picture_file(12, colour_ramp(), body)), -1);
+    EXPECT_EQ(t.last_refusal().reason, "the BODY ends before the picture's 64000 pixels");
     EXPECT_EQ(t.dac.entries[255][0], 63) << "the palette was set";
     EXPECT_NE(t.screen(uint16_t(c.written - 1)), 0xEE);
     EXPECT_EQ(t.screen(c.written), 0xEE);

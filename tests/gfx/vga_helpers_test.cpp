@@ -8,6 +8,7 @@
 
 #include "pc/clib.h"
 #include "pc/machine.h"
+#include "pc/memory_map.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
 class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
  public:
   explicit RecordingVga(pc::Machine& machine) : vga_(machine.vga) {
-    machine.ports.map(0x3C0, 0x3DF, this);
+    machine.ports.map(pc::Vga::first_port, pc::Vga::last_port, this);
     machine.memory.map_video(this);
   }
   uint8_t in(uint16_t port) override {
@@ -52,10 +53,16 @@ class RecordingVga : public pc::PortDevice, public pc::VideoWindow {
   pc::Vga& vga_;
 };
 
-constexpr pc::FarPtr screen{0, 0xA000};
+constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
+
+// Every byte of the 64 KiB window at A000h, as the program writes it.
+void fill_window(uint8_t value) {
+  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), value);
+}
 
 TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   RecordingVga ports(machine);
   set_unchained_mode();
   const std::vector<PortAccess> expected = {
@@ -78,8 +85,9 @@ TEST(VgaHelpers, SetUnchainedModeChangesTheRegistersInOrder) {
 
 TEST(VgaHelpers, SetUnchainedModeZeroesTheFirst64000BytesOfEveryPlane) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_unchained_mode();
-  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0xAA);
+  fill_window(0xAA);
   set_unchained_mode();
   for (int p = 0; p < 4; ++p)
     for (uint16_t a = 0; a < 64000; ++a) ASSERT_EQ(machine.vga.plane_byte(p, a), 0) << p;
@@ -102,6 +110,7 @@ TEST(VgaHelpers, SingleRegisterWrites) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     RecordingVga ports(machine);
     c.call();
     EXPECT_EQ(ports.log, c.expected);
@@ -110,6 +119,7 @@ TEST(VgaHelpers, SingleRegisterWrites) {
 
 TEST(VgaHelpers, SetMaxScanLineOverwritesTheWholeRegister) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
   set_max_scan_line(7);
   EXPECT_EQ(machine.vga.crtc[0x09], 0x07);  // line compare bit 9 of 41h is gone
@@ -127,6 +137,7 @@ TEST(VgaHelpers, ScreenOffSetsBit5AndScreenOnClearsBits5To7) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     machine.vga.seq[0x01] = c.before;
     RecordingVga ports(machine);
     c.call();
@@ -138,6 +149,7 @@ TEST(VgaHelpers, ScreenOffSetsBit5AndScreenOnClearsBits5To7) {
 
 TEST(VgaHelpers, ModeSetsGoThroughTheBios) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
   EXPECT_EQ(machine.vga.mode(), pc::DisplayMode::mode13h);
   set_text_mode();
@@ -146,8 +158,9 @@ TEST(VgaHelpers, ModeSetsGoThroughTheBios) {
 
 TEST(VgaHelpers, ClearScreenZeroesTheLinearScreenOnly) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   set_mode13h();
-  for (uint32_t a = 0; a < 0x10000; ++a) pc::pokeb(screen + uint16_t(a), 0x77);
+  fill_window(0x77);
   clear_screen();
   for (uint16_t a = 0; a < 64000; ++a) ASSERT_EQ(pc::peekb(screen + a), 0) << a;
   EXPECT_EQ(pc::peekb(screen + 64000), 0x77);
@@ -167,6 +180,7 @@ TEST(VgaHelpers, VerticalLineFillsFromTopToBottomInclusive) {
   };
   for (const Case& c : cases) {
     pc::Machine machine;
+    pc::MachineBinding bound(machine);
     set_mode13h();
     vertical_line(c.x, c.y_bottom, c.y_top, 0x1234);
     std::vector<uint16_t> coloured;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST(DacResampler, LateFlushKeepsOnlyTheLastByteOfAGapWithoutOutputs) {
 }
 
 TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id() + ".wav");
+  const test_support::ScratchFolder scratch("audio");
+  const auto path = scratch / "out.wav";
   {
     host::AudioOut audio(path.string(), false);
     EXPECT_FALSE(audio.has_device());
@@ -84,7 +84,6 @@ TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
   EXPECT_EQ(s16(28799), 0x40 * 256);
   EXPECT_EQ(s16(28800), -0x40 * 256);
   EXPECT_EQ(s16(47999), -0x40 * 256);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

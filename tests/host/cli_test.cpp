@@ -11,6 +11,7 @@
 #include "host/cp437.h"
 #include "show/show_main.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ const std::string assets = std::string(TUMKA_SOURCE_DIR) + "/assets";
 // A scratch folder for the test, removed after it.
 class Scratch {
  public:
-  Scratch() : dir(fs::temp_directory_path() / ("tumka_cli_" + test_support::test_id())) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Scratch() { fs::remove_all(dir); }
   // The show's data with `damaged` (if any) replaced by `bytes`.
   fs::path data(const std::string& damaged = "", const std::string& bytes = "") const {
     const fs::path data = dir / "data";
@@ -41,7 +37,8 @@ class Scratch {
     if (!damaged.empty()) std::ofstream(data / damaged, std::ios::binary) << bytes;
     return data;
   }
-  fs::path dir;
+  test_support::ScratchFolder scratch{"cli"};
+  const fs::path& dir = scratch.path();
 };
 
 TEST(Cli, EscAtTheMenuPrintsTheFramedMenuAndExits27) {

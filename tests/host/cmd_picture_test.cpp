@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ std::pair<int, int> png_size(const fs::path& path) {
 }
 
 TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
-  const fs::path out = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
-  fs::create_directories(out);
+  const test_support::ScratchFolder scratch("picture");
+  const fs::path& out = scratch.path();
   EXPECT_EQ(host::show_picture_file((assets_dir / "pilo.lbm").string(), (out / "p.png").string()),
             0);
   EXPECT_EQ(png_size(out / "p.png"), std::make_pair(320, 200));
@@ -40,15 +41,13 @@ TEST(PictureCommands, WriteThePictureAndTheGlyphSheet) {
       host::show_picture_file((assets_dir / "tuvikko.ff2").string(), (out / "x.png").string()), 1);
   EXPECT_EQ(host::show_font_file((assets_dir / "naama.lbm").string(), (out / "x.png").string()), 1);
   EXPECT_FALSE(fs::exists(out / "x.png"));
-  fs::remove_all(out);
 }
 
 // The one line on standard error: the file and the loader's reason (1), or what the path is
 // when it is no file (2).
 TEST(PictureCommands, SayWhyAFileIsRefused) {
-  const fs::path dir = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const test_support::ScratchFolder scratch("picture");
+  const fs::path& dir = scratch.path();
   ASSERT_EQ(::mkfifo((dir / "pipe.lbm").c_str(), 0600), 0);
   const std::string png = " --png " + (dir / "x.png").string();
   const struct {
@@ -71,7 +70,6 @@ TEST(PictureCommands, SayWhyAFileIsRefused) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "tumka: " + c.says);
   }
   EXPECT_FALSE(fs::exists(dir / "x.png"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

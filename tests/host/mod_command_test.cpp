@@ -10,9 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "tests/music/mod_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tests/support/pty_process.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,14 +27,8 @@ Result run_mod(const std::string& args) {
 
 class ModCommand : public ::testing::Test {
  protected:
-  ModCommand() : dir(fs::temp_directory_path() / ("tumka_mod_" + test_support::test_id())) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~ModCommand() override { fs::remove_all(dir); }
   std::string write(const modfile::Builder& mod, const std::string& name = "song.mod") {
-    modfile::write_file(dir / name, mod.bytes());
-    return (dir / name).string();
+    return scratch.write(name, mod.bytes()).string();
   }
   // Two positions of 64 rows at speed 6: 15.4 s at 21000 Hz.
   static modfile::Builder two_positions(const std::string& tag = "M.K.") {
@@ -47,7 +42,8 @@ class ModCommand : public ::testing::Test {
     mod.order({0, 0}, 2);
     return mod;
   }
-  fs::path dir;
+  test_support::ScratchFolder scratch{"mod"};
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(ModCommand, TimelineHasALinePerRowUntilTheSongWraps) {
@@ -135,9 +131,34 @@ TEST_F(ModCommand, HeaderTellsWhatTheModuleHoldsAndHowLongItPlays) {
   EXPECT_EQ(quiet.err, "");
 }
 
+// The song ends where a row step runs past its last position, whether its rows run out or a
+// break or a jump leads there; a break or a jump to a position of the song does not end it.
+TEST_F(ModCommand, TheSongEndsWhereItRunsPastItsLastPosition) {
+  const struct {
+    const char* what;
+    int pos, row;
+    modfile::Cell cell;
+    const char* length;
+  } cases[] = {
+      {"a break on the last position", 1, 31, {.effect = 0xD}, "0:11.5 at"},
+      {"a jump to the song's length", 1, 31, {.effect = 0xB, .parameter = 2}, "0:11.5 at"},
+      {"a break to the next position", 0, 31, {.effect = 0xD}, "0:11.5 at"},
+      {"a jump back into the song", 1, 63, {.effect = 0xB, .parameter = 1}, "more than an hour"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    modfile::Builder mod = two_positions();
+    mod.order({0, 1}, 2);
+    mod.cell(1, 0, 0, {});
+    mod.cell(c.pos, c.row, 2, c.cell);  // each position its own pattern
+    EXPECT_NE(run_mod(write(mod) + " --no-audio --seconds 1").err.find(c.length),
+              std::string::npos);
+  }
+}
+
 // One line on standard error naming the file and the reason, nothing on standard output.
 TEST_F(ModCommand, BadFilesAreNamedWithTheirReason) {
-  modfile::write_file(dir / "short.mod", std::vector<uint8_t>(100, 0));
+  scratch.write("short.mod", std::vector<uint8_t>(100, 0));
   modfile::Builder empty = two_positions();
   empty.order({0}, 0);
   write(empty, "empty.mod");

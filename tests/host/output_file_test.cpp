@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "host/frame_scaler.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ using test_support::run_tumka;
 const std::string data_option = " --data " + std::string(TUMKA_SOURCE_DIR) + "/assets";
 // One frame of the VGA: 800 x 449 dots of the 25.175 MHz clock.
 constexpr double frame_seconds = 800.0 * 449 / 25'175'000;
-
-fs::path scratch_dir() {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("tumka_" + test_support::test_id() + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 using Fields = std::map<std::string, std::string>;
 
@@ -157,7 +150,8 @@ class Record : public ::testing::TestWithParam<Recording> {};
 
 TEST_P(Record, WritesTheShowsFramesAndSoundAsFFmpegSeesThem) {
   const Recording& want = GetParam();
-  const fs::path dir = scratch_dir();
+  const test_support::ScratchFolder scratch("record");
+  const fs::path& dir = scratch.path();
   const fs::path out = dir / (std::string("show.") + want.ext);
   constexpr int frames = 150;
   const auto r = run_tumka("record '" + out.string() + "' --size " + want.size + data_option +
@@ -200,7 +194,6 @@ TEST_P(Record, WritesTheShowsFramesAndSoundAsFFmpegSeesThem) {
     EXPECT_GE(psnr(decoded.substr(i * picture_bytes, picture_bytes), shot), 40)
         << "frame " << checked[i];
   }
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.ext); });
 
 TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
-  const fs::path dir = scratch_dir();
+  const test_support::ScratchFolder scratch("record");
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "folder.mp4");
   const std::string file = (dir / "a_file").string();
   run_shell("touch '" + file + "'");
@@ -250,18 +244,17 @@ TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
         left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << c.args << " left " << left.front();
   }
-  fs::remove_all(dir);
 }
 
 // A recording of the whole show stopped half a second in, when it is well under way.
 TEST(RecordStopped, BySignalLeavesNoFile) {
   for (const auto& [signal, status] : {std::pair{"INT", 130}, {"TERM", 143}}) {
-    const fs::path dir = scratch_dir();
+    const test_support::ScratchFolder scratch("record");
+    const fs::path& dir = scratch.path();
     EXPECT_EQ(test_support::tumka_status_after_signal(
                   "record '" + (dir / "show.mp4").string() + "'" + data_option, signal),
               status);
     EXPECT_TRUE(fs::is_empty(dir)) << "SIG" << signal;
-    fs::remove_all(dir);
   }
 }
 

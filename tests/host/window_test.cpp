@@ -29,6 +29,7 @@
 #include "show/show_main.h"
 #include "tests/host/wm_close.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ double share_differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // The framed menu as the machine's text mode shows it, on a 640 x 480 screen.
 std::vector<uint8_t> menu_as_shown() {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::cputs(std::string("\n") + show::show_menu_text);
   machine.vga.crtc[0x0A] |= 0x20;  // no cursor: the window's may blink either way
   pc::FrameImage frame;
@@ -271,17 +273,12 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
       if (!have(tool)) GTEST_SKIP() << tool << " is missing (scripts/bootstrap installs it)";
-    dir_ = fs::temp_directory_path() / ("tumka_" + test_support::test_id());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
-  void TearDown() override {
-    display_.reset();
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  void TearDown() override { display_.reset(); }
+  test_support::ScratchFolder scratch_{"window"};
+  const fs::path& dir_ = scratch_.path();
   std::unique_ptr<VirtualDisplay> display_;
 };
 

@@ -37,7 +37,7 @@ TEST(Loader, LayoutTagIsMatchedWithoutRegardToCase) {
     mod.instrument(15).volume = 33;
     std::vector<uint8_t> bytes = mod.bytes();
     if (!c.written_as_31) std::copy_n(c.tag, std::strlen(c.tag), bytes.begin() + 1080);
-    m.write_bytes(bytes);
+    m.write_file("test.mod", bytes);
     ASSERT_TRUE(m.load());
     EXPECT_EQ(instrument_count, c.expected_count);
     EXPECT_EQ(ins_volume[14], 33);  // headers, then the order list, read in the right layout
@@ -69,7 +69,7 @@ TEST(Loader, CellsBecomeInstrumentNoteEffectParameter) {
   mod.cell(0, 63, 3, {.instrument = 31, .period = 113, .effect = 0, .parameter = 0});
   std::vector<uint8_t> bytes = mod.bytes();
   bytes[1084] |= 0xE0;  // bits 5-7 of byte 0 are not part of the cell
-  m.write_bytes(bytes);
+  m.write_file("test.mod", bytes);
   ASSERT_TRUE(m.load());
   const auto cell = [](int row, int ch) {
     const pc::FarPtr at = patterns[0] + uint16_t(row * 16 + ch * 4);
@@ -224,7 +224,7 @@ TEST(Loader, ReportsEachShortageAndReturns) {
                {59 + 65 + 252 + 129 + 60, "Not enough memory!\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.heap_paragraphs);
-    MusicMachine m({.heap_paragraphs = c.heap_paragraphs});
+    MusicMachine m(test_support::with_heap(c.heap_paragraphs));
     modfile::Builder mod = one_pattern_song();
     mod.instrument(1).length_words = 2000;
     m.write(mod);

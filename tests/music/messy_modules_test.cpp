@@ -104,7 +104,7 @@ TEST(MessyModules, CutShort) {
   for (size_t size : {size_t(1084 + 1500), size_t(1084 + 3 * 1024 + 100), whole.size() - 7}) {
     SCOPED_TRACE(size);
     musictest::MusicMachine m;
-    m.write_bytes({whole.begin(), whole.begin() + ptrdiff_t(size)});
+    m.write_file("test.mod", {whole.begin(), whole.begin() + ptrdiff_t(size)});
     ASSERT_TRUE(play_checked(m, 10));
   }
 }

@@ -1,58 +1,30 @@
 #pragma once
-// A machine with the program image loaded, a data directory in a temporary folder and the
-// console captured: the ground the music and mixer tests stand on.
+// The test machine with the music's start-up state, and the steps the music and mixer tests
+// take on it: a module written to its data folder, loaded, and readied for the mixer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/data_segment.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
 #include "pc/clib.h"
-#include "pc/machine.h"
 #include "sound/mixer.h"
-#include "tests/music/mod_builder.h"
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_machine.h"
 
 namespace musictest {
 
-class ConsoleCapture : public pc::HostSink {
+class MusicMachine : public test_support::TestMachine {
  public:
-  void console_write(std::string_view text) override { text_ += text; }
-  std::string text_;
-};
-
-struct MachineSetup {
-  uint16_t heap_paragraphs = 0;  // 0: the whole heap
-};
-
-class MusicMachine {
- public:
-  explicit MusicMachine(MachineSetup setup = {})
-      : dir_(std::filesystem::temp_directory_path() /
-             ("tumka_music_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::create_directories(dir_);
-    pc::MachineConfig config;
-    config.data_dir = dir_;
-    if (setup.heap_paragraphs)
-      config.heap_end_seg = uint16_t(config.heap_first_seg + setup.heap_paragraphs);
-    machine_ = std::make_unique<pc::Machine>(config);
-    machine_->set_host(&console_);
+  explicit MusicMachine(const pc::MachineConfig& config = {}) : TestMachine(config) {
     music_initial_data();
   }
-  ~MusicMachine() { std::filesystem::remove_all(dir_); }
-
-  pc::Machine& machine() { return *machine_; }
-  const std::string& console() const { return console_.text_; }
 
   void write(const modfile::Builder& mod, const std::string& name = "test.mod") {
-    modfile::write_file(dir_ / name, mod.bytes());
-  }
-  void write_bytes(const std::vector<uint8_t>& bytes, const std::string& name = "test.mod") {
-    modfile::write_file(dir_ / name, bytes);
+    write_file(name, mod.bytes());
   }
   // load_module; a process exit comes back as its status.
   bool load(uint16_t rate = 21000, const std::string& name = "test.mod") {
@@ -64,11 +36,6 @@ class MusicMachine {
     ASSERT_TRUE(load(rate));
     prepare_playback(sequencer_tick);
   }
-
- private:
-  std::filesystem::path dir_;
-  ConsoleCapture console_;
-  std::unique_ptr<pc::Machine> machine_;
 };
 
 // The step currently in voice v's operands in the mixer's code.

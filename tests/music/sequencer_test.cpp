@@ -161,11 +161,9 @@ TEST_F(Sequencer, SongEndSilencesEveryVoiceAndStartsAgain) {
   EXPECT_EQ(voice_active[1], 1);
   for (int row = 2; row < 64; ++row) next_row();
   EXPECT_EQ(song_pos, 7);
-  EXPECT_EQ(song_end_count, 0u);
   next_row();
   EXPECT_EQ(song_pos, 0);
   EXPECT_EQ(song_row, 0);
-  EXPECT_EQ(song_end_count, 1u);
   // Row 0 has run again: its note restarted voice 1; the others stayed silent.
   EXPECT_EQ(voice_active[1], 1);
   EXPECT_EQ(voice_active[0], 0);
@@ -189,11 +187,9 @@ TEST_F(Sequencer, JumpPastTheSongsLengthPlaysOnToTheLastSlot) {
   for (int row = 0; row < 64; ++row) next_row();
   EXPECT_EQ(song_pos, 127);
   EXPECT_EQ(song_pattern, 2);
-  EXPECT_EQ(song_end_count, 0u);
   for (int row = 0; row < 64; ++row) next_row();
   EXPECT_EQ(song_pos, 0);
   EXPECT_EQ(song_row, 0);
-  EXPECT_EQ(song_end_count, 1u);
 }
 
 TEST_F(Sequencer, SpeedAndTempo) {

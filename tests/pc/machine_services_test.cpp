@@ -3,17 +3,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
+#include <vector>
 
 #include "common/data_segment.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
-#include "tests/support/run_command.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 TEST(Rand, IsTheReferenceGeneratorWithSeedOne) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   // The C standard's example generator, never seeded.
   EXPECT_EQ(pc::rand(), 16838);
   EXPECT_EQ(pc::rand(), 5758);
@@ -22,16 +23,18 @@ TEST(Rand, IsTheReferenceGeneratorWithSeedOne) {
 
 TEST(Keyboard, RingHoldsFifteenKeysInTheBiosDataArea) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine.bios.push_key(uint8_t('a' + i), 0));
   EXPECT_FALSE(machine.bios.push_key('z', 0));
-  EXPECT_EQ(machine.memory.read16(0x41A), 0x1E);
-  EXPECT_EQ(machine.memory.read16(0x41E), 'a');
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_head), 0x1E);
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_ring_first), 'a');
   for (int i = 0; i < 15; ++i) EXPECT_EQ(pc::getch(), 'a' + i);
-  EXPECT_EQ(machine.memory.read16(0x41A), machine.memory.read16(0x41C));
+  EXPECT_EQ(machine.memory.read16(pc::Bios::kbd_head), machine.memory.read16(pc::Bios::kbd_tail));
 }
 
 TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   machine.bios.push_key(0x00, 0x48);  // cursor up
   EXPECT_EQ(pc::kbhit(), 1);
   EXPECT_EQ(pc::getch(), 0);
@@ -43,20 +46,17 @@ TEST(Keyboard, ExtendedKeyComesAsZeroThenScanCode) {
 
 TEST(Timer, TickCountAdvancesAt18Point2Hz) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::delay(1000);
-  const uint16_t ticks = machine.memory.read16(0x46C);
+  const uint16_t ticks = machine.memory.read16(pc::Bios::tick_count);
   EXPECT_EQ(ticks, 18);  // 18.2065 per second
   pc::delay(10000);
-  EXPECT_EQ(machine.memory.read16(0x46C), 200);  // 11 s * 18.2065 = 200.27
+  EXPECT_EQ(machine.memory.read16(pc::Bios::tick_count), 200);  // 11 s * 18.2065 = 200.27
 }
 
 TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
-  const auto dir = std::filesystem::temp_directory_path() / ("tumka_" + test_support::test_id());
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir / "PHYSICAL.MOD") << "hello";
-  pc::MachineConfig config;
-  config.data_dir = dir;
-  pc::Machine machine(config);
+  test_support::TestMachine t;
+  t.write_file("PHYSICAL.MOD", {'h', 'e', 'l', 'l', 'o'});
   const int h = pc::open_read("physical.mod");
   ASSERT_GE(h, 0);
   EXPECT_EQ(pc::filelength(h), 5);
@@ -69,27 +69,17 @@ TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
   pc::close(h);
   EXPECT_EQ(pc::open_read("../tumka_files_test/PHYSICAL.MOD"), -1);
   EXPECT_EQ(pc::open_read("missing.lbm"), -1);
-  std::filesystem::remove_all(dir);
 }
 
 // A FIFO would block the open, a directory or a device is no data: none is opened, and the
 // front-end hears what each one is.
 TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
-  const auto dir = std::filesystem::temp_directory_path() / "tumka_files_kinds_test";
-  std::filesystem::remove_all(dir);
+  test_support::TestMachine t;
+  const std::filesystem::path& dir = t.data_dir();
   std::filesystem::create_directories(dir / "folder.lbm");
   ASSERT_EQ(::mkfifo((dir / "pipe.mod").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/null", dir / "device.ff2");
-  struct Refusals : pc::HostSink {
-    void file_refused(std::string_view path, std::string_view reason) override {
-      told += std::string(path) + ": " + std::string(reason) + "\n";
-    }
-    std::string told;
-  } refusals;
-  pc::MachineConfig config;
-  config.data_dir = dir;
-  pc::Machine machine(config);
-  machine.set_host(&refusals);
+  std::vector<test_support::ConsoleCapture::Refusal>& refusals = t.capture().refusals;
   const struct {
     const char* name;
     const char* reason;
@@ -101,17 +91,19 @@ TEST(Files, OnlyRegularFilesOpenAndTheRestAreNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    refusals.told.clear();
+    refusals.clear();
     EXPECT_EQ(pc::open_read(c.name), -1);
     const std::string host_name = std::string(c.name) == "FOLDER.LBM" ? "folder.lbm" : c.name;
-    EXPECT_EQ(refusals.told, (dir / host_name).string() + ": " + c.reason + "\n");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].path, (dir / host_name).string());
+    EXPECT_EQ(refusals[0].reason, c.reason);
   }
-  EXPECT_EQ(machine.dos.open_files(), 0);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(t.machine().dos.open_files(), 0);
 }
 
 TEST(Vectors, GetAndSetGoThroughTheIvtInMemory) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr before = pc::getvect(0x0F);
   EXPECT_EQ(before.seg, pc::memory_map::bios_rom_seg);
   pc::setvect(0x0F, {0x1234, 0x5678});
@@ -121,6 +113,7 @@ TEST(Vectors, GetAndSetGoThroughTheIvtInMemory) {
 
 TEST(DataSegment, ViewsReadAndWriteTheMachinesMemoryAtTheirOffsets) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   song_pos = -1;
   voice_volume[2] = 64;
   voice_ptr[1] = pc::FarPtr{0x0010, 0x2000};

@@ -129,6 +129,7 @@ TEST(Teletype, ConsoleOutputGoesToTheScreenAndTheFrontEnd) {
     void console_write(std::string_view s) override { text += s; }
   };
   Teletype t;
+  pc::MachineBinding bound(t.machine);
   Recorder host;
   t.machine.set_host(&host);
   pc::cputs("\nHi\n\xC9");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/clib.h"
+#include "pc/machine.h"
 
 namespace scenes_test {
 
@@ -11,7 +12,7 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes read_bytes(pc::FarPtr at, uint16_t count) {
   Bytes b(count);
-  for (uint16_t i = 0; i < count; ++i) b[i] = pc::Machine::current().memory.read8(at + i);
+  for (uint16_t i = 0; i < count; ++i) b[i] = pc::Machine::bound().memory.read8(at + i);
   return b;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/font.h"
+#include "gfx/vga_helpers.h"
 #include "tests/scenes/scene_fixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ void fill_striped_glyphs() {
 class CreditsZoomer : public ::testing::Test {
  protected:
   CreditsZoomer() {
-    pc::int86(0x10, pc::Regs{.ax = 0x0013});
+    set_mode13h();
     pc::far_memset(pc::FarPtr{0, pc::memory_map::video_seg}, title_colour, 64000);
     fill_striped_glyphs();
   }

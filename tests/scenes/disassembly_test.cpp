@@ -1,11 +1,8 @@
 // The generated routines, read back by an independent disassembler, say what they mean to say.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +14,7 @@
 #include "scenes/row_scaler.h"
 #include "scenes/warp_grid.h"
 #include "tests/scenes/code_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -29,12 +27,8 @@ bool have_ndisasm() {
 
 // The instructions of a 16-bit routine as ndisasm prints them, without addresses and bytes.
 Lines disassemble(const Bytes& code) {
-  // One file per process: ctest runs the tests of this file side by side.
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("tumka_scenes_routine_" + std::to_string(getpid()) + ".bin");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(code.data()), std::streamsize(code.size()));
-  const std::string command = "ndisasm -b 16 " + path.string();
+  const test_support::ScratchFolder scratch("routine");
+  const std::string command = "ndisasm -b 16 " + scratch.write("routine.bin", code).string();
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   Lines lines;
   std::array<char, 256> buffer;
@@ -45,13 +39,13 @@ Lines disassemble(const Bytes& code) {
     std::getline(line >> std::ws, instruction);
     lines.push_back(instruction);
   }
-  std::filesystem::remove(path);
   return lines;
 }
 
 TEST(Disassembly, RowScalerIsLoadsAndStoresOnly) {
   if (!have_ndisasm()) GTEST_SKIP() << "ndisasm (package nasm) is not installed";
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr code = pc::farmalloc(2048);
   const uint16_t length = generate_row_scaler(code, 3, 0xA00000u / 3);
   Lines expected = {"mov ds,ax", "lodsb", "dec si"};
@@ -66,6 +60,7 @@ TEST(Disassembly, RowScalerIsLoadsAndStoresOnly) {
 TEST(Disassembly, LineCopierAddsItsIncrementsBeforeEachCopy) {
   if (!have_ndisasm()) GTEST_SKIP() << "ndisasm (package nasm) is not installed";
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   span_code = pc::farmalloc(span_code_bytes);
   WarpGrid grid;
   compute_warp_grid(126, 0, -79, grid);  // a quarter turn: every increment after the first is -321

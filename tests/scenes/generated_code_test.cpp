@@ -40,6 +40,7 @@ TEST(RowScaler, BytesFollowTheStepPerPixel) {
       {3, {53, 53, 53}},                // columns 52, 105 and 158
   };
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr code = pc::farmalloc(2048);
   for (const RowScalerCase& c : cases) {
     SCOPED_TRACE(c.w);
@@ -68,6 +69,7 @@ class LineCopier : public ::testing::Test {
  protected:
   LineCopier() { span_code = pc::farmalloc(span_code_bytes); }
   pc::Machine machine;
+  pc::MachineBinding bound{machine};
 };
 
 TEST_F(LineCopier, UnrotatedGridRunsAcrossThePicture) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/memory_map.h"
@@ -15,7 +13,6 @@
 
 namespace {
 
-using scenes_test::Bytes;
 using scenes_test::Rgb;
 using scenes_test::SceneRun;
 
@@ -23,19 +20,6 @@ constexpr pc::FarPtr screen{0, pc::memory_map::video_seg};
 
 uint8_t screen_byte(SceneRun& run, uint16_t offset) {
   return run.machine().memory.read8(screen + offset);
-}
-
-// A 320 x 200 IFF picture of the fixture's colours with the given pixels, as literal runs.
-Bytes height_picture(const std::function<uint8_t(int x, int y)>& pixel) {
-  Bytes f = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'C', 'M', 'A', 'P', 0, 0, 3, 0};
-  for (int i = 0; i < 256; ++i)
-    for (uint8_t c : scenes_test::picture_colour(i)) f.push_back(uint8_t(4 * c));
-  f.insert(f.end(), {'B', 'O', 'D', 'Y', 0, 0, 0xFA, 0});
-  for (int at = 0; at < 64000; at += 128) {
-    f.push_back(127);
-    for (int i = at; i < at + 128; ++i) f.push_back(pixel(i % 320, i / 320));
-  }
-  return f;
 }
 
 TEST(LandscapeGeometry, DepthScalesBaseRowsAndLevelRows) {
@@ -163,7 +147,8 @@ TEST_F(LandscapeSnow, FlatGroundOfLevelZeroFillsTheNearestSliceRectangle) {
 
 TEST_F(LandscapeSnow, FarSliceIsNarrowAndNearSlicesCoverItFromBelow) {
   // Row 0 (the farthest slice) at the highest level, every other row at the lowest.
-  run.write_file("vaalee.lbm", height_picture([](int, int y) { return y == 0 ? 0 : 255; }));
+  run.write_file("vaalee.lbm",
+                 scenes_test::test_picture([](int, int y) { return y == 0 ? 0 : 255; }));
   run.set_song_pos(14);
   landscape_snow();
   EXPECT_EQ(run.dac(255), (Rgb{60, 60, 60}));
@@ -179,7 +164,8 @@ TEST_F(LandscapeSnow, FarSliceIsNarrowAndNearSlicesCoverItFromBelow) {
 }
 
 TEST_F(LandscapeSnow, OneMoreFlakeEveryEighthFrameUntilTheCue) {
-  run.write_file("vaalee.lbm", height_picture([](int x, int y) { return uint8_t(x + y); }));
+  run.write_file("vaalee.lbm",
+                 scenes_test::test_picture([](int x, int y) { return uint8_t(x + y); }));
   Flake flake0{}, flake1{}, flake199{};
   run.at_frame = [&](int n) {
     // Before frame n runs: frames 1 .. n - 1 are done.
@@ -211,14 +197,6 @@ TEST_F(LandscapeSnow, OneMoreFlakeEveryEighthFrameUntilTheCue) {
   landscape_snow();
   EXPECT_EQ(run.frames, 1700 + 19);
   EXPECT_EQ(run.machine().vga.crtc[0x09], 19);
-}
-
-TEST(LandscapeSnowMemory, EndsAtOnceWithoutItsPictureCopy) {
-  SceneRun run(3000);
-  const uint32_t free_before = run.machine().heap.free_bytes();
-  landscape_snow();
-  EXPECT_EQ(run.frames, 0);
-  EXPECT_EQ(run.machine().heap.free_bytes(), free_before);
 }
 
 }  // namespace

@@ -209,12 +209,4 @@ INSTANTIATE_TEST_SUITE_P(, ParticleRevealFade,
                                            FadeCase{"key_in_the_last_fade_frame", 1, 65, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParticleRevealMemory, EndsAtOnceWithoutItsDistanceBuffer) {
-  SceneRun small(3000);
-  const uint32_t free_before = small.machine().heap.free_bytes();
-  particle_reveal();
-  EXPECT_EQ(small.frames, 0);
-  EXPECT_EQ(small.machine().heap.free_bytes(), free_before);
-}
-
 }  // namespace

@@ -160,6 +160,7 @@ TEST_F(PictureWarp, KeyWaitingDuringTickZeroIsSeenOnALaterFrame) {
 
 TEST(KeyWaiting, ReadsTheBiosBufferAndTheTickWordWithoutTakingTheKey) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   const pc::FarPtr tick{pc::Bios::tick_count, 0};
   machine.memory.write16(tick, 1);
   EXPECT_EQ(key_waiting(), 0);

@@ -6,10 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +14,8 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "pc/memory_map.h"
-#include "tests/support/run_command.h"
+#include "tests/support/picture_file.h"
+#include "tests/support/test_machine.h"
 
 namespace scenes_test {
 
@@ -28,20 +26,12 @@ class SceneRun : public pc::HostSink {
  public:
   // heap_paragraphs: a far heap of that size instead of all of conventional memory.
   explicit SceneRun(uint16_t heap_paragraphs = 0)
-      : dir_(std::filesystem::temp_directory_path() / ("tumka_scenes_" + test_support::test_id())) {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    pc::MachineConfig config;
-    config.data_dir = dir_;
-    if (heap_paragraphs != 0)
-      config.heap_end_seg = uint16_t(config.heap_first_seg + heap_paragraphs);
-    machine_ = std::make_unique<pc::Machine>(config);
-    machine_->set_host(this);
+      : t_(heap_paragraphs ? test_support::with_heap(heap_paragraphs) : pc::MachineConfig{}) {
+    machine().set_host(this);
     fast_machine = 1;
     set_word(frame_ready.address(), 1);
     song_pos = 0;
   }
-  ~SceneRun() override { std::filesystem::remove_all(dir_); }
 
   // Called at the retrace that ends the scene's n-th wait_frame, before the scene goes on.
   std::function<void(int n)> at_frame;
@@ -55,7 +45,7 @@ class SceneRun : public pc::HostSink {
 
   void frame(const pc::FrameInfo& info) override {
     ended = info;
-    if (machine_->memory.read16(frame_ready.address()) == 0) {
+    if (machine().memory.read16(frame_ready.address()) == 0) {
       ++frames;
       if (at_frame) at_frame(frames);
       retraces_since_frame = 0;
@@ -66,23 +56,20 @@ class SceneRun : public pc::HostSink {
     set_word(frame_ready.address(), 1);
   }
 
-  pc::Machine& machine() { return *machine_; }
+  pc::Machine& machine() { return t_.machine(); }
+  const pc::Machine& machine() const { return t_.machine(); }
   // song_pos as the sequencer writes it: a plain store, costing the foreground nothing.
   void set_song_pos(int16_t pos) { set_word(song_pos.address(), uint16_t(pos)); }
-  void press_key(uint8_t ascii) { machine_->bios.push_key(ascii, 0x1E); }
-  void write_file(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  void press_key(uint8_t ascii) { machine().bios.push_key(ascii, 0x1E); }
+  void write_file(const std::string& name, const Bytes& bytes) const { t_.write_file(name, bytes); }
   uint16_t start_address() const {
-    return uint16_t(machine_->vga.crtc[0x0C] << 8 | machine_->vga.crtc[0x0D]);
+    return uint16_t(machine().vga.crtc[0x0C] << 8 | machine().vga.crtc[0x0D]);
   }
-  Rgb dac(int index) const { return machine_->vga.dac_entry(index); }
+  Rgb dac(int index) const { return machine().vga.dac_entry(index); }
 
  private:
-  void set_word(pc::FarPtr at, uint16_t value) { machine_->memory.write16(at, value); }
-  std::filesystem::path dir_;
-  std::unique_ptr<pc::Machine> machine_;
+  void set_word(pc::FarPtr at, uint16_t value) { machine().memory.write16(at, value); }
+  test_support::TestMachine t_;
 };
 
 // The colour of palette entry i in the test pictures, as 6-bit components: never black.
@@ -94,17 +81,13 @@ inline uint8_t picture_pixel(int x, int y) {
   return uint8_t(1 + (3 * x + 7 * y) % 255);
 }
 
-// A 320 x 200 IFF picture of those colours and pixels, the body as literal runs of 128 bytes.
-inline Bytes test_picture() {
-  Bytes f = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'C', 'M', 'A', 'P', 0, 0, 3, 0};
+// A 320 x 200 picture file of those colours (as 8-bit components) with the given pixels, by
+// default the test pictures'.
+inline Bytes test_picture(const std::function<uint8_t(int x, int y)>& pixel = picture_pixel) {
+  Bytes colours;
   for (int i = 0; i < 256; ++i)
-    for (uint8_t c : picture_colour(i)) f.push_back(uint8_t(4 * c));
-  f.insert(f.end(), {'B', 'O', 'D', 'Y', 0, 0, 0xFA, 0});
-  for (int at = 0; at < 64000; at += 128) {
-    f.push_back(127);
-    for (int i = at; i < at + 128; ++i) f.push_back(picture_pixel(i % 320, i / 320));
-  }
-  return f;
+    for (uint8_t c : picture_colour(i)) colours.push_back(uint8_t(4 * c));
+  return test_support::picture_file(8, colours, test_support::literal_runs(pixel));
 }
 
 }  // namespace scenes_test

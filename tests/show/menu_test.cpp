@@ -8,6 +8,7 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "show/show_main.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ struct MenuRun {
 };
 
 MenuRun run_menu(std::vector<Key> keys) {
-  pc::Machine machine;
-  ScriptedConsole console(machine, std::move(keys));
-  machine.set_host(&console);
+  test_support::TestMachine t;  // no data files: the music's start-up finds no module
+  ScriptedConsole console(t.machine(), std::move(keys));
+  t.machine().set_host(&console);
   fast_machine = 7;  // neither answer yet
   MenuRun r;
   try {

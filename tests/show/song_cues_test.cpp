@@ -8,8 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "tests/music/mod_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class SongCues : public ::testing::Test {
   SongCues() { fs::copy(fs::path(TUMKA_SOURCE_DIR) / "assets", dir); }
 
   Outcome run_with(const modfile::Builder& mod, const std::string& args = "") {
-    modfile::write_file(dir / "physical.mod", mod.bytes());
+    scratch.write("physical.mod", mod.bytes());
     const std::string trace = (dir / "t.tsv").string(), err = (dir / "err").string();
     Outcome o;
     o.status = test_support::run_tumka("--headless --keys 5Y --data " + dir.string() + " --trace " +

@@ -47,13 +47,12 @@ void set_up_mixer(pc::Machine& machine, uint16_t rate) {
 
 }  // namespace
 
-DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : machine(config) {
-  machine.set_host(&console);
-  machine.ports.map(0x00, 0x0F, &dma_ports);
-  machine.ports.map(0x81, 0x8F, &dma_ports);
-  machine.ports.map(0x20, 0x21, &pic_ports);
-  machine.ports.map(0xA0, 0xA1, &pic_ports);
-  machine.ports.map(pc::Dsp::base_port, pc::Dsp::base_port + 0x0F, &dsp_ports);
+DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : t(config) {
+  machine.ports.map(pc::Dma::first_port, pc::Dma::last_port, &dma_ports);
+  machine.ports.map(pc::Dma::first_page_port, pc::Dma::last_page_port, &dma_ports);
+  machine.ports.map(pc::Pic::master_command, pc::Pic::master_data, &pic_ports);
+  machine.ports.map(pc::Pic::slave_command, pc::Pic::slave_data, &pic_ports);
+  machine.ports.map(pc::Dsp::base_port, pc::Dsp::last_port, &dsp_ports);
   machine.dsp.set_output([this](pc::Nanos at, uint8_t v) { played.push_back({at, v}); });
   machine.pic.master_mask = 0xFF;
   mix_calls.clear();
@@ -65,11 +64,6 @@ DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : m
 
 void DriverFixture::idle_until(pc::Nanos t) {
   while (machine.clock.now() < t) pc::idle();
-}
-
-pc::Nanos DriverFixture::frame_period() const {
-  return pc::Nanos(pc::Vga::dots_per_line) * pc::Vga::lines_per_frame * 1'000'000'000 /
-         pc::Vga::dot_clock_hz;
 }
 
 std::vector<PortAccess> DriverFixture::writes_from(size_t from) const {

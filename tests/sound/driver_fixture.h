@@ -1,6 +1,6 @@
 #pragma once
-// A machine with the sound driver's surroundings: a recorder on the ports it drives, the bytes
-// the DAC plays, and the mixer with a song stand-in that makes block k of bytes 80h + k.
+// The test machine with the sound driver's surroundings: a recorder on the ports it drives, the
+// bytes the DAC plays, and the mixer with a song stand-in that makes block k of bytes 80h + k.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "sound/sb_driver.h"
+#include "tests/support/test_machine.h"
 
 namespace sound_test {
 
@@ -51,24 +52,17 @@ struct Played {
   uint8_t value;
 };
 
-class Console : public pc::HostSink {
- public:
-  void console_write(std::string_view s) override { text += s; }
-  std::string text;
-};
-
 extern std::vector<MixCall> mix_calls;
 
 struct DriverFixture {
   explicit DriverFixture(uint16_t rate, const pc::MachineConfig& config = {});
   // Runs the machine's foreground idle until virtual time `t`.
   void idle_until(pc::Nanos t);
-  pc::Nanos frame_period() const;
   // Writes to the given port, in order, from log entry `from` on.
   std::vector<PortAccess> writes_from(size_t from) const;
 
-  pc::Machine machine;
-  Console console;
+  test_support::TestMachine t;
+  pc::Machine& machine = t.machine();
   std::vector<PortAccess> log;
   std::vector<Played> played;
   PortRecorder dma_ports{machine.dma, log}, pic_ports{machine.pic, log},

@@ -4,6 +4,7 @@
 
 #include "common/frame_pacing.h"
 #include "tests/sound/driver_fixture.h"
+#include "tests/support/engine_state.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST(SoundStart, OutOfMemoryLeavesLine7MaskedAndTheVectorAlone) {
   const pc::FarPtr vector_before = pc::getvect(0x0F);
   sound_start();
   EXPECT_FALSE(sound_started());
-  EXPECT_EQ(f.console.text, "\nOut of memory!\n");
+  EXPECT_EQ(f.t.console(), "\nOut of memory!\n");
   EXPECT_EQ(pc::getvect(0x0F), vector_before);
   EXPECT_EQ(f.machine.pic.master_mask & 0x80, 0x80);
   EXPECT_TRUE(mix_calls.empty());
@@ -160,10 +161,10 @@ TEST(SoundStart, OutOfMemoryLeavesLine7MaskedAndTheVectorAlone) {
 
 TEST(SoundStart, NoCardAnsweringGivesUpAfterTheWriteTimeout) {
   DriverFixture f(21000);
-  f.machine.ports.map(pc::Dsp::base_port, pc::Dsp::base_port + 0x0F, nullptr);
+  f.machine.ports.map(pc::Dsp::base_port, pc::Dsp::last_port, nullptr);
   sound_start();
   EXPECT_FALSE(sound_started());
-  EXPECT_EQ(f.console.text, "\nNo Sound Blaster answers at 220h!\n");
+  EXPECT_EQ(f.t.console(), "\nNo Sound Blaster answers at 220h!\n");
   // 100 reset tries of 4 ms, then the write timeout.
   const pc::Nanos took = f.machine.clock.now();
   EXPECT_GE(took, 400 * pc::ns_per_ms + dsp_write_timeout_ns);
@@ -182,13 +183,13 @@ struct Running : ::testing::Test {
 TEST_F(Running, OneInterruptPerFrameEachBlockStartingAtARetrace) {
   const size_t first = mix_calls.size();
   const pc::Nanos from = f.machine.clock.now();
-  f.idle_until(from + 70 * f.frame_period());
+  f.idle_until(from + 70 * test_support::frame_period);
   const size_t runs = mix_calls.size() - first;
   EXPECT_GE(runs, 69u);
   EXPECT_LE(runs, 71u);
   for (size_t i = first; i < mix_calls.size(); ++i) {
     const pc::Nanos gap = mix_calls[i].at - mix_calls[i - 1].at;
-    EXPECT_NEAR(double(gap), double(f.frame_period()), 20'000.0) << i;
+    EXPECT_NEAR(double(gap), double(test_support::frame_period), 20'000.0) << i;
     // The routine mixed right after starting its block, inside the retrace, interrupts off.
     EXPECT_TRUE(f.machine.vga.in_vertical_retrace(mix_calls[i].at)) << i;
     EXPECT_FALSE(mix_calls[i].interrupts_enabled) << i;
@@ -198,7 +199,7 @@ TEST_F(Running, OneInterruptPerFrameEachBlockStartingAtARetrace) {
 }
 
 TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
-  f.idle_until(f.machine.clock.now() + 6 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 6 * test_support::frame_period);
   ASSERT_GE(mix_calls.size(), 7u);
   for (size_t k = 0; k < mix_calls.size(); ++k) EXPECT_EQ(mix_calls[k].out, dma_half[k % 2]) << k;
   // Block k plays the bytes of mix call k, block_len of them, one per DSP period.
@@ -216,7 +217,7 @@ TEST_F(Running, HalvesAlternateAndEachBlockPlaysWhatThePreviousInterruptMixed) {
 
 TEST_F(Running, StrictWaitFrameWaitsForTheNextInterrupt) {
   fast_machine = 1;
-  f.idle_until(f.machine.clock.now() + 3 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 3 * test_support::frame_period);
   ASSERT_EQ(frame_ready, 1);
   const size_t before = mix_calls.size();
   wait_frame();
@@ -226,7 +227,7 @@ TEST_F(Running, StrictWaitFrameWaitsForTheNextInterrupt) {
 
 TEST_F(Running, LenientWaitFrameReturnsAtOnceForASignalThatCameAndWaitsAfter) {
   fast_machine = 0;
-  f.idle_until(f.machine.clock.now() + 3 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 3 * test_support::frame_period);
   const size_t before = mix_calls.size();
   const pc::Nanos t = f.machine.clock.now();
   wait_frame();
@@ -238,7 +239,7 @@ TEST_F(Running, LenientWaitFrameReturnsAtOnceForASignalThatCameAndWaitsAfter) {
 }
 
 TEST_F(Running, StopRestoresTheVectorMasksLine7AndSilencesTheCard) {
-  f.idle_until(f.machine.clock.now() + 2 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 2 * test_support::frame_period);
   const pc::FarPtr bios_default = pc::getvect(0x08);
   EXPECT_NE(pc::getvect(0x0F), bios_default);
   EXPECT_EQ(saved_vector, bios_default);
@@ -249,7 +250,7 @@ TEST_F(Running, StopRestoresTheVectorMasksLine7AndSilencesTheCard) {
   EXPECT_FALSE(f.machine.dsp.playing());
   EXPECT_TRUE(f.machine.dma.channel(1).masked);
   const size_t after = mix_calls.size();
-  f.idle_until(f.machine.clock.now() + 5 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 5 * test_support::frame_period);
   EXPECT_EQ(mix_calls.size(), after);
 }
 
@@ -258,15 +259,10 @@ TEST_F(Running, HandlerLeavesTheInterruptedRegistersAsTheyWere) {
   regs.ax = 0x1111, regs.bx = 0x2222, regs.ds = 0x3333, regs.es = 0x4444, regs.si = 0x5555;
   const pc::Regs before = regs;
   const size_t calls = mix_calls.size();
-  f.idle_until(f.machine.clock.now() + 2 * f.frame_period());
+  f.idle_until(f.machine.clock.now() + 2 * test_support::frame_period);
   ASSERT_GT(mix_calls.size(), calls);
-  EXPECT_EQ(regs.ax, before.ax);
-  EXPECT_EQ(regs.bx, before.bx);
-  EXPECT_EQ(regs.ds, before.ds);
-  EXPECT_EQ(regs.es, before.es);
-  EXPECT_EQ(regs.si, before.si);
-  EXPECT_EQ(regs.sp, before.sp);
-  EXPECT_EQ(regs.flags, before.flags);
+  EXPECT_EQ(test_support::register_differences(before, regs), "");
+  EXPECT_EQ(test_support::flag_differences(before.flags, regs.flags), "");
 }
 
 }  // namespace

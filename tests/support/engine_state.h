@@ -97,9 +97,8 @@ inline void compare_bytes(std::string& out, const char* what, const std::vector<
 
 }  // namespace engine_compare_detail
 
-// Each thing that differs, as " name reference/other"; empty when the states are the same.
-inline std::string differences(const MachineState& ref, const MachineState& other) {
-  using engine_compare_detail::add;
+// Each register but FLAGS that differs, as " name reference/other"; empty when none does.
+inline std::string register_differences(const pc::Regs& ref, const pc::Regs& other) {
   std::string out;
   static constexpr struct {
     const char* name;
@@ -110,16 +109,31 @@ inline std::string differences(const MachineState& ref, const MachineState& othe
               {"ds", &pc::Regs::ds}, {"es", &pc::Regs::es}, {"ss", &pc::Regs::ss},
               {"ip", &pc::Regs::ip}};
   for (const auto& r : regs)
-    if (ref.regs.*r.reg != other.regs.*r.reg)
-      add(out, " %s %04X/%04X", r.name, ref.regs.*r.reg, other.regs.*r.reg);
+    if (ref.*r.reg != other.*r.reg)
+      engine_compare_detail::add(out, " %s %04X/%04X", r.name, ref.*r.reg, other.*r.reg);
+  return out;
+}
+
+// Each flag that differs, as " name reference/other"; empty when none does.
+inline std::string flag_differences(uint16_t ref, uint16_t other) {
+  std::string out;
   static constexpr struct {
     const char* name;
     uint16_t bit;
   } flags[] = {{"CF", pc::CF}, {"PF", pc::PF}, {"AF", pc::AF}, {"ZF", pc::ZF}, {"SF", pc::SF},
                {"TF", pc::TF}, {"IF", pc::IF}, {"DF", pc::DF}, {"OF", pc::OF}};
   for (const auto& f : flags)
-    if ((ref.regs.flags ^ other.regs.flags) & f.bit)
-      add(out, " %s %d/%d", f.name, (ref.regs.flags & f.bit) != 0, (other.regs.flags & f.bit) != 0);
+    if ((ref ^ other) & f.bit)
+      engine_compare_detail::add(out, " %s %d/%d", f.name, (ref & f.bit) != 0,
+                                 (other & f.bit) != 0);
+  return out;
+}
+
+// Each thing that differs, as " name reference/other"; empty when the states are the same.
+inline std::string differences(const MachineState& ref, const MachineState& other) {
+  using engine_compare_detail::add;
+  std::string out = register_differences(ref.regs, other.regs) +
+                    flag_differences(ref.regs.flags, other.regs.flags);
   if (ref.now != other.now)
     add(out, " clock %lld/%lld ns", static_cast<long long>(ref.now),
         static_cast<long long>(other.now));

@@ -1,15 +1,15 @@
 // The DAC's write and read positions through ports 3C7h, 3C8h and 3C9h.
 #include <gtest/gtest.h>
 
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
 using Rgb = std::array<uint8_t, 3>;
-using vga_test::Card;
+using test_support::VgaCard;
 
 TEST(VgaDac, WritesAdvanceToTheNextEntryAfterEveryThirdByteWrappingAt256) {
-  Card card;
+  VgaCard card;
   card.vga.out(0x3C8, 254);
   for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) card.vga.out(0x3C9, v);
   EXPECT_EQ(card.vga.dac_entry(254), (Rgb{1, 2, 3}));
@@ -19,7 +19,7 @@ TEST(VgaDac, WritesAdvanceToTheNextEntryAfterEveryThirdByteWrappingAt256) {
 }
 
 TEST(VgaDac, AnEntryChangesOnlyWithItsThirdComponent) {
-  Card card;
+  VgaCard card;
   const Rgb before = card.vga.dac_entry(5);
   card.vga.out(0x3C8, 5);
   card.vga.out(0x3C9, 10);
@@ -30,7 +30,7 @@ TEST(VgaDac, AnEntryChangesOnlyWithItsThirdComponent) {
 }
 
 TEST(VgaDac, NewWriteIndexRestartsAtRed) {
-  Card card;
+  VgaCard card;
   card.vga.out(0x3C8, 7);
   card.vga.out(0x3C9, 1);
   card.vga.out(0x3C8, 8);
@@ -39,14 +39,14 @@ TEST(VgaDac, NewWriteIndexRestartsAtRed) {
 }
 
 TEST(VgaDac, ComponentsKeepSixBits) {
-  Card card;
+  VgaCard card;
   card.vga.out(0x3C8, 9);
   for (uint8_t v : {0x40, 0x7F, 0xFF}) card.vga.out(0x3C9, v);
   EXPECT_EQ(card.vga.dac_entry(9), (Rgb{0x00, 0x3F, 0x3F}));
 }
 
 TEST(VgaDac, ReadsAdvanceFromTheReadIndexLikeWrites) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   card.vga.out(0x3C8, 16);
   for (int i = 0; i < 3 * 64; ++i) card.vga.out(0x3C9, uint8_t(i % 61));

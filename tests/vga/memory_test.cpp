@@ -1,14 +1,14 @@
 // CPU access to the planes: chain-4 in mode 13h, map mask and read map when unchained.
 #include <gtest/gtest.h>
 
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
-using vga_test::Card;
+using test_support::VgaCard;
 
 TEST(VgaMemory, Chain4PutsOffsetAInPlaneAMod4AtEveryFourthByte) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   for (uint16_t a : {0, 1, 2, 3, 321, 65535}) {
     card.vga.write(a, uint8_t(a | 0x80));
@@ -19,7 +19,7 @@ TEST(VgaMemory, Chain4PutsOffsetAInPlaneAMod4AtEveryFourthByte) {
 }
 
 TEST(VgaMemory, Chain4WritesHonourTheMapMask) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   card.set(0x3C4, 0x02, 0x01);
   card.vga.write(4, 0x11);
@@ -29,7 +29,7 @@ TEST(VgaMemory, Chain4WritesHonourTheMapMask) {
 }
 
 TEST(VgaMemory, UnchainedWritesGoToEveryEnabledPlaneAndReadsToTheReadMap) {
-  Card card;
+  VgaCard card;
   card.unchained_320x400();
   card.set(0x3C4, 0x02, 0x0A);  // planes 1 and 3
   card.vga.write(1000, 0x5C);

@@ -3,14 +3,14 @@
 
 #include "pc/clib.h"
 #include "pc/machine.h"
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
-using vga_test::Card;
+using test_support::VgaCard;
 
 TEST(VgaRegisters, IndexPortsReadBackAndDataGoesToTheIndexedRegister) {
-  Card card;
+  VgaCard card;
   struct Case {
     uint16_t index_port;
     uint8_t index;
@@ -26,7 +26,7 @@ TEST(VgaRegisters, IndexPortsReadBackAndDataGoesToTheIndexedRegister) {
 }
 
 TEST(VgaRegisters, IndicesPastTheRegisterFileReadOpenBusAndIgnoreWrites) {
-  Card card;
+  VgaCard card;
   const auto crtc = card.vga.crtc;
   card.set(0x3D4, 0x19, 0x12);
   EXPECT_EQ(card.vga.in(0x3D5), 0xFF);
@@ -36,7 +36,7 @@ TEST(VgaRegisters, IndicesPastTheRegisterFileReadOpenBusAndIgnoreWrites) {
 }
 
 TEST(VgaRegisters, AttributeControllerAlternatesIndexAndDataUntilStatusIsRead) {
-  Card card;
+  VgaCard card;
   card.vga.out(0x3C0, 0x31);  // index 11h with the palette address source bit
   card.vga.out(0x3C0, 0x07);
   EXPECT_EQ(card.vga.in(0x3C0), 0x31);
@@ -49,7 +49,7 @@ TEST(VgaRegisters, AttributeControllerAlternatesIndexAndDataUntilStatusIsRead) {
 }
 
 TEST(VgaModes, Mode13hIsChainedDoublewordWithTwoScanLinesPerRow) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   EXPECT_EQ(card.vga.mode(), pc::DisplayMode::mode13h);
   EXPECT_EQ(card.vga.seq[0x04], 0x0E);
@@ -63,7 +63,7 @@ TEST(VgaModes, Mode13hIsChainedDoublewordWithTwoScanLinesPerRow) {
 }
 
 TEST(VgaModes, ModeSetClearsVideoMemoryAndRestoresTheRegisters) {
-  Card card;
+  VgaCard card;
   card.unchained_320x400();
   for (uint32_t a = 0; a < 0x10000; ++a) card.vga.write(uint16_t(a), 0xAA);
   card.set(0x3D4, 0x0C, 0x12);
@@ -75,7 +75,7 @@ TEST(VgaModes, ModeSetClearsVideoMemoryAndRestoresTheRegisters) {
 }
 
 TEST(VgaModes, PowerOnAndMode03hAreTextWithTheEgaColours) {
-  Card card;
+  VgaCard card;
   EXPECT_EQ(card.vga.mode(), pc::DisplayMode::text);
   card.vga.bios_set_mode(0x13);
   card.vga.bios_set_mode(0x03);
@@ -86,14 +86,14 @@ TEST(VgaModes, PowerOnAndMode03hAreTextWithTheEgaColours) {
 }
 
 TEST(VgaModes, UnsupportedModeLeavesTheCardAsItWas) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   card.vga.bios_set_mode(0x12);
   EXPECT_EQ(card.vga.mode(), pc::DisplayMode::mode13h);
 }
 
 TEST(VgaModes, Mode13hLoadsTheDefaultPalette) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   struct Case {
     int index;
@@ -120,6 +120,7 @@ TEST(VgaModes, Mode13hLoadsTheDefaultPalette) {
 
 TEST(VgaModes, Int10hFunction00hSetsTheModeOfTheMachine) {
   pc::Machine machine;
+  pc::MachineBinding bound(machine);
   pc::int86(0x10, pc::Regs{.ax = 0x13});
   EXPECT_EQ(machine.vga.mode(), pc::DisplayMode::mode13h);
   pc::int86(0x10, pc::Regs{.ax = 0x03});

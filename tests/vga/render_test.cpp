@@ -2,25 +2,25 @@
 // unchained layouts.
 #include <gtest/gtest.h>
 
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
 using Rgb = std::array<uint8_t, 3>;
-using vga_test::Card;
+using test_support::VgaCard;
 
 Rgb pixel(const pc::FrameImage& image, int x, int line) {
   const uint8_t* p = image.colour(image.index(x, line));
   return {p[0], p[1], p[2]};
 }
 
-void set_colour(Card& card, uint8_t index, Rgb rgb) {
+void set_colour(VgaCard& card, uint8_t index, Rgb rgb) {
   card.vga.out(0x3C8, index);
   for (uint8_t c : rgb) card.vga.out(0x3C9, c);
 }
 
 // The frame that ends at the next retrace, shown with the registers as they are.
-pc::FrameImage render_next_frame(Card& card) {
+pc::FrameImage render_next_frame(VgaCard& card) {
   card.next_retrace();
   pc::FrameImage image;
   card.vga.render(image);
@@ -30,7 +30,7 @@ pc::FrameImage render_next_frame(Card& card) {
 constexpr Rgb black{0, 0, 0};
 
 TEST(VgaRender, DacComponentsWidenToEightBits) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   set_colour(card, 1, {0x3F, 0x20, 0x01});
   card.vga.write(0, 1);
@@ -38,7 +38,7 @@ TEST(VgaRender, DacComponentsWidenToEightBits) {
 }
 
 TEST(VgaRender, Mode13hShowsEachLinearRowOnTwoScanLines) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   set_colour(card, 200, {0x3F, 0x00, 0x00});
   set_colour(card, 201, {0x00, 0x3F, 0x00});
@@ -54,7 +54,7 @@ TEST(VgaRender, Mode13hShowsEachLinearRowOnTwoScanLines) {
 }
 
 TEST(VgaRender, Mode13hStartAddressCountsFourPixels) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   set_colour(card, 9, {0x3F, 0x3F, 0x3F});
   card.vga.write(320 * 2 + 100, 9);
@@ -65,7 +65,7 @@ TEST(VgaRender, Mode13hStartAddressCountsFourPixels) {
 }
 
 TEST(VgaRender, MaxScanLineStretchesTheLinearRows) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   set_colour(card, 3, {0x00, 0x00, 0x3F});
   card.vga.write(320 * 1 + 5, 3);
@@ -78,7 +78,7 @@ TEST(VgaRender, MaxScanLineStretchesTheLinearRows) {
 }
 
 TEST(VgaRender, ScanDoublingShowsEachRowTwiceAsOften) {
-  Card card;
+  VgaCard card;
   card.vga.bios_set_mode(0x13);
   set_colour(card, 3, {0x00, 0x00, 0x3F});
   card.vga.write(320 * 1, 3);
@@ -91,13 +91,13 @@ TEST(VgaRender, ScanDoublingShowsEachRowTwiceAsOften) {
 }
 
 // Writes one byte into a single plane while unchained.
-void put_plane_byte(Card& card, int plane, uint16_t offset, uint8_t value) {
+void put_plane_byte(VgaCard& card, int plane, uint16_t offset, uint8_t value) {
   card.set(0x3C4, 0x02, uint8_t(1 << plane));
   card.vga.write(offset, value);
 }
 
 TEST(VgaRender, UnchainedColumnXIsPlaneXMod4AtStartPlus80RowsPlusXDiv4) {
-  Card card;
+  VgaCard card;
   card.unchained_320x400();
   set_colour(card, 40, {0x10, 0x20, 0x30});
   set_colour(card, 41, {0x30, 0x20, 0x10});
@@ -116,7 +116,7 @@ TEST(VgaRender, UnchainedColumnXIsPlaneXMod4AtStartPlus80RowsPlusXDiv4) {
 }
 
 TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
-  Card card;
+  VgaCard card;
   card.unchained_320x400();
   set_colour(card, 40, {0x3F, 0x00, 0x3F});
   card.set(0x3C4, 0x02, 0x0F);
@@ -135,7 +135,7 @@ TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
 // A program sets the start address right after a retrace and means it for the frame that
 // follows: each frame shows the start address as it stands at the retrace that ends it.
 TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
-  Card card;
+  VgaCard card;
   card.unchained_320x400();
   set_colour(card, 40, {0x3F, 0x3F, 0x3F});
   card.set(0x3C4, 0x02, 0x01);
@@ -153,7 +153,7 @@ TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
 
 TEST(VgaRender, BlankedDisplayIsBlackInEveryMode) {
   for (const uint8_t mode : {0x13, 0x03}) {
-    Card card;
+    VgaCard card;
     card.vga.bios_set_mode(mode);
     card.vga.write(0x18000, 'A');  // text memory, or nothing in mode 13h
     card.vga.write(0, 15);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "pc/rom_fonts.h"
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
 using Rgb = std::array<uint8_t, 3>;
-using vga_test::Card;
+using test_support::VgaCard;
 
 constexpr uint32_t text_window = 0x18000;  // B8000h in the video window
 constexpr int cell_w = 9, cell_h = 16;
@@ -17,7 +17,7 @@ constexpr int cell_w = 9, cell_h = 16;
 constexpr Rgb black{0, 0, 0}, blue{0, 0, 0xAA}, light_grey{0xAA, 0xAA, 0xAA}, brown{0xAA, 0x55, 0},
     yellow{0xFF, 0xFF, 0x55}, white{0xFF, 0xFF, 0xFF};
 
-struct TextCard : Card {
+struct TextCard : VgaCard {
   TextCard() { vga.bios_set_mode(0x03); }
   void put(int row, int col, uint8_t ch, uint8_t attr) {
     vga.write(text_window + uint32_t(row * 80 + col) * 2, ch);

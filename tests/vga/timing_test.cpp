@@ -1,11 +1,11 @@
 // Retrace timing: 449 lines of 800 dots at 25.175 MHz, the retrace on lines 412 and 413.
 #include <gtest/gtest.h>
 
-#include "tests/vga/vga_fixture.h"
+#include "tests/support/vga_card.h"
 
 namespace {
 
-using vga_test::Card;
+using test_support::VgaCard;
 
 constexpr double ns_per_line = 800 * 1e9 / 25.175e6;
 
@@ -15,7 +15,7 @@ pc::Nanos dot_time(int64_t dot) {
 }
 
 TEST(VgaTiming, ListenerGetsEveryFrameOnceAtItsRetraceStart) {
-  Card card;
+  VgaCard card;
   card.set(0x3D4, 0x09, 0x47);
   card.run_until(pc::Nanos(1'000) * 1'000'000);  // one second
   ASSERT_EQ(card.frames.size(), 70u);
@@ -30,7 +30,7 @@ TEST(VgaTiming, ListenerGetsEveryFrameOnceAtItsRetraceStart) {
 }
 
 TEST(VgaTiming, RetraceTimesDoNotDriftOverLongRuns) {
-  Card card;
+  VgaCard card;
   constexpr int64_t frame = 1'000'000;  // about four hours
   EXPECT_TRUE(card.vga.in_vertical_retrace(dot_time((frame * 449 + 412) * 800)));
   EXPECT_FALSE(card.vga.in_vertical_retrace(dot_time((frame * 449 + 412) * 800) - 1));
@@ -39,7 +39,7 @@ TEST(VgaTiming, RetraceTimesDoNotDriftOverLongRuns) {
 }
 
 TEST(VgaTiming, StatusBit3IsSetForTwoLinesOfEachFrame) {
-  Card card;
+  VgaCard card;
   const pc::Nanos frame_start = dot_time(449 * 800);  // frame 1
   pc::Nanos set_from = -1, set_until = -1;
   for (pc::Nanos t = frame_start; t < frame_start + 14'268'124; t += 100) {
@@ -53,7 +53,7 @@ TEST(VgaTiming, StatusBit3IsSetForTwoLinesOfEachFrame) {
 }
 
 TEST(VgaTiming, StatusBit0IsSetOutsideTheActivePicture) {
-  Card card;
+  VgaCard card;
   struct Case {
     int line, dot;
     uint8_t status;
@@ -67,14 +67,14 @@ TEST(VgaTiming, StatusBit0IsSetOutsideTheActivePicture) {
 }
 
 TEST(VgaTiming, RetraceEndIsAnEventSoWaitsCanSkipToIt) {
-  Card card;
+  VgaCard card;
   EXPECT_EQ(card.vga.next_event(), dot_time(412 * 800));
   card.run_until(card.vga.next_event());
   EXPECT_EQ(card.vga.next_event(), dot_time(414 * 800));
 }
 
 TEST(VgaTiming, EachFrameReportsTheStartAddressAtItsEndingRetrace) {
-  Card card;
+  VgaCard card;
   card.set(0x3D4, 0x0C, 0x3E);
   card.set(0x3D4, 0x0D, 0x80);
   card.next_retrace();

@@ -2,18 +2,12 @@
 
 #include <string>
 
+#include "tools/make_assets/big_endian.h"
+
 namespace assets {
 
 namespace {
 
-void put_be16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v >> 8));
-  out.push_back(uint8_t(v));
-}
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-  put_be16(out, v >> 16);
-  put_be16(out, v & 0xFFFF);
-}
 void put_id(std::vector<uint8_t>& out, const char* id) {
   out.insert(out.end(), id, id + 4);
 }

@@ -2,19 +2,12 @@
 
 #include <stdexcept>
 
+#include "music/period_table.h"
+#include "tools/make_assets/big_endian.h"
+
 namespace assets {
 
 namespace {
-
-// Three octaves of the tracker's periods, C-1 to B-3.
-constexpr std::array<uint16_t, 36> periods = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
-
-void put_be16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v >> 8));
-  out.push_back(uint8_t(v));
-}
 
 void put_text(std::vector<uint8_t>& out, const std::string& text, size_t size) {
   for (size_t i = 0; i < size; ++i) out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
@@ -35,7 +28,7 @@ void put_header(std::vector<uint8_t>& out, const Sample* s) {
 }
 
 void put_cell(std::vector<uint8_t>& out, const Cell& c) {
-  const uint16_t period = c.note >= 0 ? periods[size_t(c.note)] : 0;
+  const uint16_t period = c.note >= 0 ? note_period(c.note) : 0;
   out.push_back(uint8_t((c.instrument & 0x10) | (period >> 8)));
   out.push_back(uint8_t(period));
   out.push_back(uint8_t((c.instrument & 0x0F) << 4 | (c.effect & 0x0F)));
@@ -44,8 +37,10 @@ void put_cell(std::vector<uint8_t>& out, const Cell& c) {
 
 }  // namespace
 
+// The sequencer's own table, its finetune 0 row: three octaves, C-1 to B-3.
 uint16_t note_period(int note) {
-  return periods.at(size_t(note));
+  if (note < 0 || note >= notes_per_row) throw std::out_of_range("no such note");
+  return period_table[note];
 }
 
 std::vector<uint8_t> mod_file(const Module& m) {

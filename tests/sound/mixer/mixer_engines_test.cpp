@@ -21,6 +21,7 @@ TEST(MixerEngines, TheShowsModuleMixesTheSameOnEveryEngine) {
       pc::MachineConfig config;
       config.data_dir = std::string(TUMKA_SOURCE_DIR) + "/assets";
       pc::Machine machine(config);
+      pc::MachineBinding bound(machine);
       engine.select(machine.cpu);
       music_initial_data();
       EXPECT_TRUE(load_module("physical.mod", rate));

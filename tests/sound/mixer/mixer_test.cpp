@@ -9,6 +9,7 @@
 #include "common/data_segment.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
+#include "tests/support/engine_state.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class Mixer : public ::testing::Test {
   }
 
   pc::Machine machine;
+  pc::MachineBinding bound{machine};
   int ticks = 0;
   std::function<void()> on_tick;
 };
@@ -196,16 +198,9 @@ TEST_F(Mixer, KeepsTheCallersRegistersAndSetsItsOwnDataSegment) {
   r.ds = 0x0123, r.es = 0x0456;
   const pc::Regs before = r;
   machine.cpu.call_far({mixer_code_off, mixer_code_seg});
-  EXPECT_EQ(r.ax, before.ax);
-  EXPECT_EQ(r.bx, before.bx);
-  EXPECT_EQ(r.cx, before.cx);
-  EXPECT_EQ(r.dx, before.dx);
-  EXPECT_EQ(r.si, before.si);
-  EXPECT_EQ(r.di, before.di);
-  EXPECT_EQ(r.bp, before.bp);
-  EXPECT_EQ(r.ds, before.ds);
-  EXPECT_EQ(r.es, before.es);
-  EXPECT_EQ(r.sp, before.sp);
+  pc::Regs after = r;  // CS:IP aside, which the far call leaves where it returned
+  after.cs = before.cs, after.ip = before.ip;
+  EXPECT_EQ(test_support::register_differences(before, after), "");
   EXPECT_EQ(machine.memory.read8(out_buffer + 2), 128);
 }
 

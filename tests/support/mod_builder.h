@@ -1,12 +1,10 @@
 #pragma once
 // Builds module files in memory for the tests and the benchmark: headers, order list, patterns
 // of file cells and sample data, in the 31- or the 15-instrument layout.
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace modfile {
@@ -52,45 +50,11 @@ class Builder {
     at[3] = c.parameter;
   }
 
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out(20, 0);
-    std::copy_n(title_.begin(), std::min<size_t>(title_.size(), 20), out.begin());
-    for (const Instrument& ins : instruments_) {
-      std::vector<uint8_t> h(30, 0);
-      std::copy_n(ins.name.begin(), std::min<size_t>(ins.name.size(), 22), h.begin());
-      put_be(h, 22, ins.length_words);
-      h[24] = ins.finetune;
-      h[25] = ins.volume;
-      put_be(h, 26, ins.loop_start_words);
-      put_be(h, 28, ins.loop_length_words);
-      out.insert(out.end(), h.begin(), h.end());
-    }
-    out.push_back(song_length_);
-    out.push_back(127);
-    out.insert(out.end(), order_.begin(), order_.end());
-    if (!tag_.empty()) out.insert(out.end(), tag_.begin(), tag_.begin() + 4);
-    int highest = 0;
-    for (uint8_t p : order_) highest = std::max<int>(highest, p);
-    for (int p = 0; p <= highest; ++p) {
-      if (p < int(patterns_.size()))
-        out.insert(out.end(), patterns_[p].begin(), patterns_[p].end());
-      else
-        out.resize(out.size() + pattern_size(), 0);
-    }
-    for (const Instrument& ins : instruments_) {
-      std::vector<int8_t> data = ins.data;
-      data.resize(size_t(ins.length_words) * 2, 0);
-      out.insert(out.end(), data.begin(), data.end());
-    }
-    return out;
-  }
+  // The module file.
+  std::vector<uint8_t> bytes() const;
 
  private:
   size_t pattern_size() const { return size_t(64 * channels_ * 4); }
-  static void put_be(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-  }
 
   std::string tag_;
   std::string title_;
@@ -100,10 +64,5 @@ class Builder {
   uint8_t song_length_ = 1;
   std::vector<std::vector<uint8_t>> patterns_;
 };
-
-inline void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 }  // namespace modfile

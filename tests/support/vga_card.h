@@ -1,19 +1,20 @@
 #pragma once
-// A VGA on its own clock, with helpers to drive it through its ports as a program would.
+// A VGA on its own clock, with helpers to drive it through its ports as a program would: the
+// VGA tests' card, and the render benchmark's.
 #include <cstdint>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/vga/vga.h"
 
-namespace vga_test {
+namespace test_support {
 
-struct Card {
+struct VgaCard {
   pc::Clock clock;
   pc::Vga vga{clock};
   std::vector<pc::FrameInfo> frames;
 
-  Card() {
+  VgaCard() {
     clock.add_source(&vga);
     vga.set_frame_listener([this](const pc::FrameInfo& f) { frames.push_back(f); });
   }
@@ -44,4 +45,4 @@ struct Card {
   }
 };
 
-}  // namespace vga_test
+}  // namespace test_support
