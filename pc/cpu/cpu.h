@@ -95,7 +95,9 @@ class Cpu : private CodeWatch {
   CpuEngine engine() const { return translator_ ? CpuEngine::translator : CpuEngine::interpreter; }
   // The engine a program uses unless told otherwise: the translator on x86-64.
   static CpuEngine default_engine();
-  // Code is translated when the run loop has arrived at it this many times (1: at once).
+  // Code is translated when the run loop has arrived at it this many times (1: at once), more
+  // where it was rewritten soon after, and not right after an event. 0: at every first arrival,
+  // whatever came before (the engine tests' setting: the most code translated).
   void set_translate_after(unsigned arrivals);
   TranslatorStats translator_stats() const;
 

@@ -188,11 +188,13 @@ bool Translator::run_region(bool counts) {
   Region* region = slot.regions;
   while (region && !region->made_for(key)) region = region->next;
   if (!region) {
-    if (!counts || event_coming_) return false;
-    arrivals_counted_[page_of(linear)] = 1;
-    if (++slot.arrivals < translate_after_ << std::min<unsigned>(slot.rewrites, max_backoff))
-      return false;
-    slot.arrivals = 0;
+    if (translate_after_ != 0) {
+      if (!counts || event_coming_) return false;
+      arrivals_counted_[page_of(linear)] = 1;
+      if (++slot.arrivals < translate_after_ << std::min<unsigned>(slot.rewrites, max_backoff))
+        return false;
+      slot.arrivals = 0;
+    }
     region = translate(linear, key, slot);
     if (!region) return false;
   }
@@ -453,8 +455,8 @@ void Translator::flush() {
 void Translator::set_video() {
   const VideoStores* stores = cpu_.mem_.video_stores();
   state_.video_mode = !stores || !stores->direct ? jit::State::video_by_call
-                      : stores->interleaved ? jit::State::video_interleaved
-                                            : jit::State::video_planes;
+                      : stores->interleaved      ? jit::State::video_interleaved
+                                                 : jit::State::video_planes;
   for (int p = 0; p < 4; ++p) state_.video_plane[p] = stores ? stores->plane[size_t(p)] : nullptr;
 }
 

@@ -42,7 +42,7 @@ class Translator {
   // A page of RAM holds decoded or translated code from now on.
   void page_marked(unsigned page);
 
-  void set_translate_after(unsigned arrivals) { translate_after_ = arrivals ? arrivals : 1; }
+  void set_translate_after(unsigned arrivals) { translate_after_ = arrivals; }
   TranslatorStats stats() const;
 
   // The translated code's buffer.

@@ -4,6 +4,13 @@
 // No sequence loads a segment register with a value of its own (a loaded ES or DS is read back
 // and restored), uses the CS override, INT/IRET or port I/O, or POPFs a value it made up;
 // branches only jump forwards over the next piece, so a sequence ends at its last byte.
+//
+// A generator for the whole machine also makes what only engines compared with each other on a
+// machine with a VGA take (extra()): CS overrides and displacements near a segment's end, ES and
+// DS loaded with anything, stores into the running code, port I/O and the VGA's registers (the
+// ways its window takes writes), STI, POPF, a native function's nested run, loops that go back,
+// indirect jumps, any bytes at all. It does not follow their flags: such a comparison looks at
+// every flag.
 #include <cstdint>
 #include <random>
 
@@ -23,7 +30,8 @@ struct Piece {
 
 class Generator {
  public:
-  explicit Generator(uint32_t seed) : rng_(seed) {}
+  explicit Generator(uint32_t seed, bool whole_machine = false)
+      : rng_(seed), whole_machine_(whole_machine) {}
 
   unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng_); }
   uint8_t byte() { return uint8_t(pick(256)); }
@@ -35,7 +43,7 @@ class Generator {
     undefined = 0;
     for (unsigned i = 0; i < count; ++i) {
       Piece p;
-      do p = piece();
+      do p = whole_machine_ && pick(5) == 0 ? Piece{extra()} : piece();
       while (p.reads & undefined);
       undefined = uint16_t((undefined & ~p.defines) | p.undefines);
       code.insert(code.end(), p.bytes.begin(), p.bytes.end());
@@ -46,8 +54,8 @@ class Generator {
  private:
   // A data segment override (never CS), or none.
   void maybe_override(Bytes& b) {
-    static constexpr uint8_t prefixes[] = {0x26, 0x36, 0x3E};
-    if (pick(4) == 0) b.push_back(prefixes[pick(3)]);
+    static constexpr uint8_t prefixes[] = {0x26, 0x36, 0x3E, 0x2E};
+    if (pick(4) == 0) b.push_back(prefixes[pick(whole_machine_ ? 4 : 3)]);
   }
   // ModRM with `reg` in the reg field; a register r/m is never SP when `word_dest`.
   void modrm(Bytes& b, unsigned reg, bool word_dest, bool memory_only = false) {
@@ -56,7 +64,8 @@ class Generator {
     if (mod == 3 && word_dest && rm == 4) rm = 3;
     b.push_back(uint8_t(mod << 6 | reg << 3 | rm));
     if (mod == 1) b.push_back(byte());
-    if (mod == 2 || (mod == 0 && rm == 6)) b.push_back(byte()), b.push_back(byte());
+    if (mod == 2 || (mod == 0 && rm == 6))
+      b.push_back(byte()), b.push_back(whole_machine_ && pick(4) == 0 ? 0xFF : byte());
   }
   unsigned reg_not_sp() {
     const unsigned r = pick(7);
@@ -327,6 +336,72 @@ class Generator {
     return p;
   }
 
+  // A whole-machine piece (see the top).
+  Bytes extra() {
+    Bytes b;
+    switch (pick(10)) {
+      case 0: {  // ES or DS loaded with whatever: from r/m, by LES/LDS, or popped
+        const unsigned seg = pick(2) ? 3 : 0;
+        const unsigned form = pick(3);
+        if (form == 2) return {uint8_t(0x06 + 8 * pick(4)), uint8_t(seg ? 0x1F : 0x07)};
+        maybe_override(b);
+        if (form == 0) b.push_back(0x8E), modrm(b, seg, false);
+        if (form == 1) b.push_back(seg ? 0xC5 : 0xC4), modrm(b, reg_not_sp(), false, true);
+        return b;
+      }
+      case 1: {  // a store into the running code, through CS
+        const bool word = pick(2);
+        b = {0x2E, uint8_t(word ? 0xC7 : 0xC6), 0x06, uint8_t(pick(64)), 0x00};
+        imm(b, word);
+        return b;
+      }
+      case 2: {  // ports, POPF of the flags just pushed, STI, and DAA and HLT, which fault
+        static constexpr uint8_t ops[] = {0xE4, 0xE6, 0xEC, 0xEE, 0x9D, 0xFB, 0x27, 0xF4};
+        const uint8_t op = ops[pick(8)];
+        if (op == 0x9D) b.push_back(0x9C);
+        b.push_back(op);
+        if (op == 0xE4 || op == 0xE6) b.push_back(byte());
+        return b;
+      }
+      case 3:  // call $+3; pop ax; add ax,6; jmp ax: an indirect jump to just after itself
+        return {0xE8, 0x00, 0x00, 0x58, 0x05, 0x06, 0x00, 0xFF, 0xE0};
+      case 4:  // call far F000:0004: the rig's native function 1, which runs code of its own
+        return {0x9A, 0x04, 0x00, 0x00, 0xF0};
+      case 5: {  // the VGA's map mask, memory mode (chain-4, unchained, odd/even) or memory map
+        // (A0000h 64 KiB or 128 KiB, B8000h): mov dx,port; mov ax,value:index; out dx,ax
+        static constexpr uint8_t modes[] = {0x0E, 0x06, 0x02}, maps[] = {0x05, 0x01, 0x0D};
+        const unsigned what = pick(3);
+        if (what == 2) return {0xBA, 0xCE, 0x03, 0xB8, 0x06, maps[pick(3)], 0xEF};
+        const uint8_t index = what == 0 ? 0x02 : 0x04;
+        const uint8_t value = what == 0 ? uint8_t(pick(16)) : modes[pick(3)];
+        return {0xBA, 0xC4, 0x03, 0xB8, index, value, 0xEF};
+      }
+      case 6:
+      case 7:
+      case 8:
+        return loop();
+      default:
+        return {byte(), byte()};
+    }
+  }
+
+  // MOV CX,n; top: pieces; LOOP top (or DEC CX and JNZ top).
+  Bytes loop() {
+    Bytes b = {0xB9, uint8_t(1 + pick(8)), 0x00};
+    for (unsigned n = 1 + pick(4); n > 0; --n) {
+      const Piece p = simple_piece();
+      b.insert(b.end(), p.bytes.begin(), p.bytes.end());
+    }
+    const int back = 3 - int(b.size()) - 2;
+    if (back < -128) return {};
+    if (pick(2)) {
+      b.push_back(0xE2), b.push_back(uint8_t(back));
+    } else {
+      b.push_back(0x49), b.push_back(0x75), b.push_back(uint8_t(back - 1));
+    }
+    return b;
+  }
+
   // A piece without control flow, for the branches to jump over.
   Piece simple_piece() {
     for (;;) {
@@ -367,6 +442,7 @@ class Generator {
   }
 
   std::mt19937 rng_;
+  bool whole_machine_;
 };
 
 }  // namespace pc::test

@@ -27,11 +27,11 @@ inline const std::vector<Engine>& engines() {
   static const std::vector<Engine> all = {
       {"generic path", [](pc::Cpu& cpu) { cpu.set_decode_cache(false); }},
       {"decoded-instruction cache", [](pc::Cpu& cpu) { cpu.set_decode_cache(true); }},
-      // Translating code the first time the run loop arrives at it (where it can run at all).
+      // Translating code every first time the run loop arrives at it (where it can run at all).
       {"translator",
        [](pc::Cpu& cpu) {
          cpu.set_engine(pc::CpuEngine::translator);
-         cpu.set_translate_after(1);
+         cpu.set_translate_after(0);
        }},
   };
   return all;
