@@ -28,7 +28,6 @@ constexpr uint64_t runs_worth_translating = 16;
 constexpr unsigned max_shelf = 200;
 // Translated code starts this far from its segment's end and below the video window.
 constexpr uint32_t window = 16;
-constexpr uint32_t plain_ram_end = 0xA0000;
 constexpr uint32_t exit_stub = uint32_t(memory_map::bios_rom_seg) << 4;
 
 constexpr unsigned page_of(uint32_t linear) {
@@ -177,7 +176,7 @@ bool Translator::run_region(bool counts) {
   const uint16_t ip = r.ip;
   const uint32_t linear = (uint32_t(r.cs) << 4) + ip;
   if (linear == exit_stub && ends_run()) return true;
-  if (ip > 0x10000 - window || linear + window > plain_ram_end) return false;
+  if (ip > 0x10000 - window || linear + window > jit::plain_ram_end) return false;
   Slot& slot = slot_at(linear);
   const jit::RegionKey key{r.cs,
                            r.ss,
@@ -284,7 +283,7 @@ void Translator::choose_unchecked_stores(jit::Plan& plan, Region& region) {
     const bool one_address = in.rm_memory && in.form == 8 && seg == in.seg;
     const uint32_t first = one_address ? base + in.disp : base;
     const uint32_t last =
-        std::min(one_address ? first + in.word : base + 0xFFFF, plain_ram_end - 1);
+        std::min(one_address ? first + in.word : base + 0xFFFF, jit::plain_ram_end - 1);
     if (first > last) {  // all of it past plain RAM, where no store is checked for code
       plan.unchecked_store[i] = true;
       continue;

@@ -5,7 +5,12 @@
 // also raises the faults of invalid forms.
 #include <cstdint>
 
+#include "pc/memory.h"
+
 namespace pc::jit {
+
+// Conventional memory below the video window: what translated code reads and writes inline.
+constexpr uint32_t plain_ram_end = Memory::video_base;
 
 // CF PF AF ZF SF OF.
 constexpr uint16_t arith_flags = 0x08D5;

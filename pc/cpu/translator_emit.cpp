@@ -48,8 +48,6 @@ constexpr int32_t base_offset(unsigned seg) {
   return int32_t(offsetof(State, seg_base) + 4 * seg);
 }
 constexpr int32_t marks_offset = int32_t(Memory::size);  // the page marks follow RAM
-constexpr uint32_t plain_ram_end = 0xA0000;
-constexpr uint32_t video_start = 0xA0000;
 constexpr int32_t video_plane_offset = int32_t(offsetof(State, video_plane));
 constexpr int32_t video_mode_offset = int32_t(offsetof(State, video_mode));
 // The guest registers the host's calling convention does not preserve.
@@ -489,9 +487,9 @@ class RegionEmitter {
     cold([this, video, at, slow, resume, value] {
       a_.bind(video);
       if (at.constant) {
-        a_.mov(x86::r11d, at.linear - video_start);
+        a_.mov(x86::r11d, at.linear - Memory::video_base);
       } else {
-        a_.lea(x86::r11d, x86::ptr(at.index.r64(), int32_t(at.base - video_start)));
+        a_.lea(x86::r11d, x86::ptr(at.index.r64(), int32_t(at.base - Memory::video_base)));
       }
       a_.cmp(x86::r11d, 0xFFFF);
       a_.ja(slow);

@@ -13,7 +13,6 @@ namespace {
 
 // Translated code lies in plain RAM below the video window and at least this far from its
 // segment's end, as the decoded-instruction cache's entries do.
-constexpr uint32_t plain_ram_end = 0xA0000;
 constexpr unsigned decode_window = 16;
 
 class Planner {
