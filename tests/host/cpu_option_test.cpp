@@ -23,6 +23,9 @@ struct Command {
   std::string before, after;         // the words before and after where --cpu goes
   std::vector<std::string> outputs;  // the files it writes, in the scratch folder
 };
+void PrintTo(const Command& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--headless --keys 5Y --data " + assets,
                 "--max-frames 300 --trace @/t.tsv --wav @/t.wav",
                 {"t.tsv", "t.wav"}},
-        Command{"mod", "mod " + assets + "/physical.mod", "--seconds 20 --wav @/m.wav", {"m.wav"}},
+        // The whole song, to its end.
+        Command{"mod", "mod " + assets + "/physical.mod", "--wav @/m.wav", {"m.wav"}},
         Command{"picture", "picture " + assets + "/pilo.lbm", "--png @/p.png", {"p.png"}},
         Command{"font", "font " + assets + "/tuvikko.ff2", "--png @/f.png", {"f.png"}}),
     [](const auto& info) { return std::string(info.param.name); });
