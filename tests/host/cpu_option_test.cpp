@@ -95,6 +95,24 @@ INSTANTIATE_TEST_SUITE_P(
         Command{"font", "font " + assets + "/tuvikko.ff2", "--png @/f.png", {"f.png"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the translator cannot run (here: a file-size limit below its code buffer), the
+// interpreter runs the show all the same; with --verbose a line on standard error says why, once.
+TEST(CpuOptionFallback, TheInterpreterRunsAndVerboseSaysSoOnce) {
+  const auto limited = [](const std::string& extra) {
+    return test_support::run_shell("(ulimit -f 8; " + test_support::tumka_path() +
+                                   " --headless --keys 5Y --max-frames 50 --data " + assets +
+                                   extra + " </dev/null) 2>&1");
+  };
+  const test_support::CommandResult verbose = limited(" --verbose"), quiet = limited("");
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(quiet.status, 0);
+  const std::string line = "the translator cannot run here";
+  const size_t at = verbose.out.find(line);
+  ASSERT_NE(at, std::string::npos) << verbose.out;
+  EXPECT_EQ(verbose.out.find(line, at + 1), std::string::npos) << verbose.out;
+  EXPECT_EQ(quiet.out.find(line), std::string::npos) << quiet.out;
+}
+
 TEST(CpuOptionNames, AnEngineOfAnotherNameIsRefused) {
   EXPECT_NE(
       test_support::run_tumka("--cpu jit --headless --max-frames 1 </dev/null >/dev/null 2>&1")
