@@ -30,7 +30,8 @@ class VideoWindow {
   virtual ~VideoWindow() = default;
   virtual uint8_t read(uint32_t offset) = 0;
   virtual void write(uint32_t offset, uint8_t value) = 0;
-  // Null when the device never describes its writes so.
+  // Null when the device never describes its writes so; else the same place for the device's
+  // life, kept current as its registers change.
   virtual const VideoStores* stores() const { return nullptr; }
 };
 
@@ -52,14 +53,17 @@ class Memory {
   // translated code reaches both from one base register.
   Memory() : ram_(size + code_pages, 0) {}
 
-  void map_video(VideoWindow* window) { video_ = window; }
+  void map_video(VideoWindow* window) {
+    video_ = window;
+    video_stores_ = window ? window->stores() : nullptr;
+  }
 
   static constexpr uint32_t video_base = 0xA0000;
   static constexpr bool in_video_window(uint32_t linear) {
     return (linear & 0xE0000u) == video_base;
   }
   // How writes to the window land, when they are plain stores; null without a device.
-  const VideoStores* video_stores() const { return video_ ? video_->stores() : nullptr; }
+  const VideoStores* video_stores() const { return video_stores_; }
 
   uint8_t read8(uint32_t linear) const {
     linear &= size - 1;
@@ -122,6 +126,7 @@ class Memory {
 
   std::vector<uint8_t> ram_;
   VideoWindow* video_ = nullptr;
+  const VideoStores* video_stores_ = nullptr;
   CodeWatch* watch_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "pc/cpu/translator.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <utility>
 
@@ -228,6 +229,11 @@ bool Translator::run_region(bool counts) {
   ++stats_.runs;
   stats_.instructions += instructions;
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  // Back at the stub that ends a far call from C++ with nothing due: take it now, as the run
+  // loop's next turn would.
+  if ((uint32_t(r.cs) << 4) + r.ip == exit_stub && !cpu_.clock_.event_due() &&
+      std::bit_cast<uint32_t>(cpu_.attention_) == 0)
+    ends_run();
   return true;
 }
 
