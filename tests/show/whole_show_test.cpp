@@ -37,7 +37,7 @@ struct ShowRun {
   int status = -1;
   std::vector<TraceRow> rows;
   uintmax_t wav_bytes = 0;
-  std::string wav_hash;  // of the samples, after the 44-byte header
+  std::string wav_hash;            // of the samples, after the 44-byte header
   std::vector<std::string> trace;  // the file's lines
 };
 
@@ -54,11 +54,11 @@ ShowRun run_whole_show(const std::string& cpu = "") {
   std::filesystem::create_directories(dir);
   const std::string trace = (dir / "t.tsv").string(), wav = (dir / "t.wav").string();
   ShowRun run;
-  run.status = test_support::run_tumka("--headless --keys 5Y --data " +
-                                       std::string(TUMKA_SOURCE_DIR) + "/assets --trace " + trace +
-                                       " --wav " + wav + (cpu.empty() ? "" : " --cpu " + cpu) +
-                                       " </dev/null >/dev/null")
-                   .status;
+  run.status =
+      test_support::run_tumka("--headless --keys 5Y --data " + std::string(TUMKA_SOURCE_DIR) +
+                              "/assets --trace " + trace + " --wav " + wav +
+                              (cpu.empty() ? "" : " --cpu " + cpu) + " </dev/null >/dev/null")
+          .status;
   std::ifstream in(trace);
   std::string line;
   std::getline(in, line);  // header
