@@ -1,6 +1,8 @@
 // The instruction cache's decoder and its invalidation. An entry depends only on the bytes it
 // was decoded from: branch targets, effective addresses and segment bases are taken from the
 // registers as it runs, so one entry serves every CS:IP that reaches its linear address.
+#include <algorithm>
+
 #include "pc/cpu/decoded_ops.h"
 #include "pc/cpu/translator.h"
 
@@ -260,11 +262,14 @@ void Cpu::decode(uint32_t linear, Decoded& d) {
 // Empties every entry that may include a written byte: those starting up to
 // max_cached_length - 1 bytes before it.
 void Cpu::forget_code(uint32_t linear, unsigned count) {
-  const uint32_t first = linear - (max_cached_length - 1);
-  for (uint32_t a = first; a != linear + count; ++a) {
+  const uint32_t end = linear + count;
+  for (uint32_t a = linear - (max_cached_length - 1); a != end;) {
     const uint32_t at = a & (Memory::size - 1);
-    CachePage* page = cache_[at >> Memory::code_page_bits].get();
-    if (page) (*page)[at & (cache_page_size - 1)].run = nullptr;
+    const uint32_t from = at & (cache_page_size - 1);
+    const uint32_t n = std::min(cache_page_size - from, end - a);  // up to this page's end
+    if (CachePage* page = cache_[at >> Memory::code_page_bits].get())
+      for (uint32_t i = from; i < from + n; ++i) (*page)[i].run = nullptr;
+    a += n;
   }
   if (translator_) translator_->code_written(linear, count);
 }
