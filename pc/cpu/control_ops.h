@@ -171,7 +171,7 @@ inline void Cpu::op_group_ff(uint8_t op) {
 inline void Cpu::op_trap(uint8_t) {
   const uint16_t number = fetch16();
   if (number == 0) {
-    attention_.stop = true;
+    attention_.set(Attention::stop);
     return;
   }
   if (number >= natives_.size()) fail("trap to an unknown native function");

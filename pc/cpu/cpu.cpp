@@ -94,12 +94,12 @@ void Cpu::interrupt(uint8_t vector) {
 }
 
 void Cpu::at_boundary() {
-  if (attention_.interrupt_shadow) {
-    attention_.interrupt_shadow = false;
-    attention_.poll = true;
+  if (attention_.has(Attention::interrupt_shadow)) {
+    attention_.clear(Attention::interrupt_shadow);
+    attention_.set(Attention::poll);
     return;
   }
-  attention_.poll = false;
+  attention_.clear(Attention::poll);
   if (boundary_hook_) boundary_hook_();
 }
 

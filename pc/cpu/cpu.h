@@ -68,7 +68,7 @@ class Cpu : private CodeWatch {
   // Called at an instruction boundary whenever the clock has an event due or poll_interrupts()
   // was asked for; the machine runs its events there and may call take_interrupt().
   void set_boundary_hook(std::function<void()> hook) { boundary_hook_ = std::move(hook); }
-  void poll_interrupts() { attention_.poll = true; }
+  void poll_interrupts() { attention_.set(Attention::poll); }
 
   // Native bridge: writes a stub (trap opcode, function number, then RETF or IRET) into the
   // BIOS ROM area and returns its far address. Executing the stub calls `fn`.
@@ -251,12 +251,18 @@ class Cpu : private CodeWatch {
   std::array<const uint16_t*, 9> ea_first_{}, ea_second_{};
   std::function<void()> boundary_hook_;
   std::deque<Native> natives_;  // stable while a native adds another
-  // What the run loop must look at before the next instruction, tested as one word.
+  // What the run loop must look at before the next instruction: bits of one word, set and
+  // cleared as the whole word so that the loop's test never waits on a narrower store.
   struct Attention {
-    bool poll = false;
-    bool interrupt_shadow = false;  // STI / MOV SS: look at interrupts after the next instruction
-    bool stop = false;              // the exit stub ran: end the innermost run()
-    bool unused = false;
+    static constexpr uint32_t poll = 1;
+    static constexpr uint32_t interrupt_shadow = 2;  // STI / MOV SS: after the next instruction
+    static constexpr uint32_t stop = 4;              // the exit stub ran: end the innermost run()
+    uint32_t bits = 0;
+
+    bool any() const { return bits != 0; }
+    bool has(uint32_t b) const { return (bits & b) != 0; }
+    void set(uint32_t b) { bits |= b; }
+    void clear(uint32_t b) { bits &= ~b; }
   };
   Attention attention_;
   int depth_ = 0;

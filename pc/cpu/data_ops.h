@@ -36,7 +36,7 @@ inline void Cpu::op_mov_sreg(uint8_t op) {
   if (o.reg > 3 || (op == 0x8E && o.reg == seg_cs)) op_invalid(op);
   if (op == 0x8C) return set<uint16_t>(o, sreg(o.reg));
   sreg(o.reg) = get<uint16_t>(o);
-  if (o.reg == seg_ss) attention_.interrupt_shadow = true;
+  if (o.reg == seg_ss) attention_.set(Attention::interrupt_shadow);
 }
 
 // B0-B7 r8,imm8  B8-BF r16,imm16  C6 r/m8,imm8  C7 r/m16,imm16.
@@ -121,7 +121,7 @@ inline void Cpu::op_push_pop(uint8_t op) {
   const unsigned n = (op >> 3) & 3;
   if ((op & 1) == 0) return push(sreg(n));
   sreg(n) = pop();
-  if (n == seg_ss) attention_.interrupt_shadow = true;
+  if (n == seg_ss) attention_.set(Attention::interrupt_shadow);
 }
 
 inline void Cpu::op_pusha_popa(uint8_t op) {
@@ -169,7 +169,7 @@ inline void Cpu::op_flags(uint8_t op) {
       break;
     case 0xFB:
       regs.flags |= IF;
-      attention_.interrupt_shadow = true;
+      attention_.set(Attention::interrupt_shadow);
       break;
     case 0xFC:
       regs.flags &= uint16_t(~DF);
@@ -178,7 +178,7 @@ inline void Cpu::op_flags(uint8_t op) {
       regs.flags |= DF;
       break;
   }
-  if (!(before & IF) && (regs.flags & IF)) attention_.poll = true;
+  if (!(before & IF) && (regs.flags & IF)) attention_.set(Attention::poll);
 }
 
 inline void Cpu::op_xlat(uint8_t) {

@@ -2,7 +2,6 @@
 // The handlers of cached instructions: the forms the show's loops run most, each with its
 // operands resolved when it was decoded. Each does what the generic path does for the same
 // bytes, charges the same cycles and counts one instruction.
-#include <bit>
 #include <cstddef>
 #include <utility>
 
@@ -82,7 +81,7 @@ struct Cpu::Fast {
     const unsigned extra = Body(c, d);
     c.clock_.advance(Nanos(d.cycles + extra) * cost::ns_per_cycle);
     ++c.executed_;
-    if (d.chains && std::bit_cast<uint32_t>(c.attention_) == 0 && !c.clock_.event_due() &&
+    if (d.chains && !c.attention_.any() && !c.clock_.event_due() &&
         c.regs.ip <= 0x10000 - max_cached_length) {
       const Decoded& next = (&d)[d.length];
       if (next.run) return next.run(c, next);
@@ -170,7 +169,7 @@ struct Cpu::Fast {
   template <unsigned M>
   static unsigned mov_to_sreg(Cpu& c, const Decoded& d) {
     at<uint16_t>(c, d.reg) = get<uint16_t, M>(c, d);
-    if (d.reg == offsetof(Regs, ss)) c.attention_.interrupt_shadow = true;
+    if (d.reg == offsetof(Regs, ss)) c.attention_.set(Attention::interrupt_shadow);
     return 0;
   }
   // 8C.

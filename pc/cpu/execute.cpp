@@ -2,7 +2,6 @@
 // prefixes, then the opcode table, which names the family of every first byte, and the
 // dispatch to the family's handler. The generic handlers are inline, so that dispatch is one
 // jump.
-#include <bit>
 
 #include "pc/cpu/alu_ops.h"
 #include "pc/cpu/control_ops.h"
@@ -152,14 +151,12 @@ void Cpu::run() {
   } level(depth_);
   for (;;) {
     bool after_event = false;
-    if (std::bit_cast<uint32_t>(attention_) != 0 || clock_.event_due()) [[unlikely]] {
-      if (attention_.stop) break;
+    if (attention_.any() || clock_.event_due()) [[unlikely]] {
+      if (attention_.has(Attention::stop)) break;
       at_boundary();
       after_event = true;
     }
-    if (translator_ && std::bit_cast<uint32_t>(attention_) == 0 &&
-        translator_->run_region(!after_event))
-      continue;
+    if (translator_ && !attention_.any() && translator_->run_region(!after_event)) continue;
     const uint16_t ip = regs.ip;
     const uint32_t linear = (uint32_t(regs.cs) << 4) + ip;
     if (decode_cache_on_ && ip <= 0x10000 - max_cached_length &&
@@ -170,7 +167,7 @@ void Cpu::run() {
       generic(*this, Decoded{});
     }
   }
-  attention_.stop = false;
+  attention_.clear(Attention::stop);
 }
 
 inline void Cpu::step() {

@@ -79,7 +79,7 @@ inline void Cpu::op_string(uint8_t op) {
     regs.cx = uint16_t(regs.cx - 1);
     clock_.advance(per_repetition);
     if (compares && zero != (repeat_ == Repeat::while_equal)) break;
-    if (regs.cx != 0 && (attention_.poll || clock_.event_due())) {
+    if (regs.cx != 0 && (attention_.has(Attention::poll) || clock_.event_due())) {
       regs.ip = start_ip_;
       break;
     }

@@ -1,7 +1,6 @@
 #include "pc/cpu/translator.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <utility>
 
@@ -38,8 +37,8 @@ constexpr unsigned in_page(uint32_t linear) {
   return linear & ((1u << Memory::code_page_bits) - 1);
 }
 
-// Register by register: translated code has just stored them one by one, and a wider load
-// over narrower stores waits for them to reach the cache.
+// Register by register, both ways: translated code stores and loads them one by one, and a
+// load of another width than the store before it waits for that store to reach the cache.
 void copy_registers(Regs& to, const Regs& from) {
   for (uint16_t Regs::*r :
        {&Regs::ax, &Regs::bx, &Regs::cx, &Regs::dx, &Regs::si, &Regs::di, &Regs::bp, &Regs::sp,
@@ -166,7 +165,7 @@ bool Translator::ends_run() {
   cpu_.regs.ip = uint16_t(cpu_.regs.ip + 3);
   cpu_.clock_.advance(Nanos(cost::profile.by_opcode[Cpu::trap_opcode].reg) * cost::ns_per_cycle);
   ++cpu_.executed_;
-  cpu_.attention_.stop = true;
+  cpu_.attention_.set(Cpu::Attention::stop);
   return true;
 }
 
@@ -211,7 +210,7 @@ bool Translator::run_region(bool counts) {
     return false;
   }
 
-  state_.regs = r;
+  copy_registers(state_.regs, r);
   state_.set_bases();
   set_video();
   state_.limit = budget << jit::acc_cycle_shift;
@@ -232,7 +231,7 @@ bool Translator::run_region(bool counts) {
   // Back at the stub that ends a far call from C++ with nothing due: take it now, as the run
   // loop's next turn would.
   if ((uint32_t(r.cs) << 4) + r.ip == exit_stub && !cpu_.clock_.event_due() &&
-      std::bit_cast<uint32_t>(cpu_.attention_) == 0)
+      !cpu_.attention_.any())
     ends_run();
   return true;
 }
