@@ -1,6 +1,8 @@
 #include "host/show_host.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <thread>
@@ -78,8 +80,8 @@ void ShowHost::console_write(std::string_view cp437) {
     for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     text = crlf;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if ((!written || std::fflush(stdout) != 0) && console_error_ == 0) console_error_ = errno;
 }
 
 ShowHost::~ShowHost() {
@@ -285,6 +287,13 @@ bool ShowHost::finish_outputs() {
   };
   finish(trace_);
   finish(audio_);
+  // The console's text is what a headless run makes (a window shows it, a recording films it):
+  // there, losing it is a failed output too.
+  if (console_error_ != 0 && options_.headless && !recorder_) {
+    std::cerr << "tumka: " << OutputError("standard output", std::strerror(console_error_)).what()
+              << "\n";
+    whole = false;
+  }
   return whole;
 }
 

@@ -77,7 +77,8 @@ class ShowHost : public pc::HostSink {
   // status of what went wrong on the way (a data file refused, a screenshot never reached).
   // Says on standard error which screenshots were not written.
   int outcome(int status) const;
-  // Finishes the trace and the WAV file; each one that cannot be written whole is reported on
+  // Finishes the trace and the WAV file; each one that cannot be written whole, and standard
+  // output when a headless run's console text could not be written there, is reported on
   // standard error. False when any failed.
   bool finish_outputs();
 
@@ -102,6 +103,7 @@ class ShowHost : public pc::HostSink {
   std::deque<Key> script_;
   uint64_t frames_seen_ = 0;
   std::set<std::string, std::less<>> refused_files_;
+  int console_error_ = 0;  // errno of the first console text standard output refused
   pc::FrameImage image_;
   CueWatch cue_watch_;
   int frames_waiting_in_vain_ = 0;

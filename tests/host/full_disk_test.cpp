@@ -130,3 +130,21 @@ TEST_F(FullDisk, AFullFileSystemFailsEveryOutput) {
 }
 
 }  // namespace
+
+// Standard output is a product too: the show's console text, the player's timeline.
+TEST(FullStandardOutput, EndsWithTheStatusOfAFailedOutput) {
+  const struct {
+    const char* what;
+    std::string args;
+  } cases[] = {
+      {"show console", show + "--max-frames 300"},
+      {"mod --timeline", "mod " + assets + "/physical.mod --seconds 3 --quiet --timeline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test_support::CommandResult r = test_support::run_shell(
+        std::string(TUMKA_BINARY_DIR) + "/tumka " + c.args + " 2>&1 >/dev/full");
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.out, "tumka: cannot write standard output: No space left on device\n");
+  }
+}
