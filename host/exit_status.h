@@ -12,7 +12,7 @@ inline constexpr int no_more_keys = 3;       // the show waits for a key that ca
 inline constexpr int frame_signal_lost = 4;  // no frame signal for 5 s of machine time
 inline constexpr int song_never_reaches_cue = 5;  // the module never plays a position waited for
 inline constexpr int data_file_refused = 6;       // a data file the show's loader refused or lacked
-inline constexpr int output_failed = 7;           // an output file could not be written whole
+inline constexpr int output_failed = 7;           // an output, standard output too, lost
 inline constexpr int no_display = 8;              // no display to open a window on, or it went away
 inline constexpr int screenshot_not_reached = 9;  // the run ended before a --screenshot frame
 inline constexpr int machine_fault = 10;          // the emulated CPU stopped on a fault
@@ -33,7 +33,7 @@ inline constexpr Meaning meanings[] = {
     {frame_signal_lost, "no frame signal for 5 s of machine time"},
     {song_never_reaches_cue, "the module never plays a position the show waits for"},
     {data_file_refused, "a data file the show's loader refused or lacked while running"},
-    {output_failed, "an output file could not be written whole"},
+    {output_failed, "an output file, or standard output, could not be written whole"},
     {no_display, "no display to open a window on"},
     {screenshot_not_reached, "the run ended before a --screenshot frame"},
     {machine_fault, "the emulated CPU stopped on a fault"},
