@@ -48,7 +48,7 @@ Recorder::Recorder(const RecordSettings& settings, Progress& progress)
     : settings_(at_vga_frame_rate(settings)),
       progress_(progress),
       file_(settings.path),
-      encoder_(std::make_unique<VideoEncoder>(file_, settings_.video)),
+      encoder_(open_video_encoder(file_, settings_.video)),
       scaler_(settings_.video.width, settings_.video.height),
       encoding_(queue_depth, [this](EncodeJob& job) { encode(job); }),
       scaling_(queue_depth, [this](FrameJob& job) { scale(job); }) {}

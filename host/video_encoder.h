@@ -1,8 +1,9 @@
 #pragma once
-// A video file through FFmpeg's libraries: H.264 (x264) and AAC in MP4 or Matroska, VP9 and
-// Opus in WebM. Pictures come at a constant frame rate, sound as 48000 Hz 16-bit mono; the
-// first picture and the first sample start together. One thread drives an object of this class;
-// the video encoder runs on threads of its own.
+// A video file: H.264 and AAC in MP4 or Matroska, VP9 and Opus in WebM. Pictures come at a
+// constant frame rate, sound as 48000 Hz 16-bit mono; the first picture and the first sample
+// start together. One thread drives an encoder; the video encoder runs on threads of its own.
+// The encoder is FFmpeg's, in a module of its own (host/ffmpeg_encoder.cpp) that is loaded
+// only when a file is recorded: FFmpeg's libraries would otherwise load at every start.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,13 +11,6 @@
 
 #include "host/frame_scaler.h"
 #include "host/output_file.h"
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
-struct SwrContext;
 
 namespace host {
 
@@ -36,65 +30,49 @@ struct VideoSettings {
 // A picture of the video's size and format, filled on any thread and then written.
 class Picture {
  public:
+  // The encoder's own picture buffer.
+  class Frame {
+   public:
+    virtual ~Frame() = default;
+    virtual Yuv420Planes planes() const = 0;
+  };
+
   Picture() = default;
-  ~Picture();
-  Picture(Picture&& other) noexcept : frame_(other.frame_) { other.frame_ = nullptr; }
-  Picture& operator=(Picture&& other) noexcept;
-  Yuv420Planes planes() const;
+  explicit Picture(std::unique_ptr<Frame> frame) : frame_(std::move(frame)) {}
+  Yuv420Planes planes() const { return frame_->planes(); }
+  Frame* frame() const { return frame_.get(); }
 
  private:
-  friend class VideoEncoder;
-  AVFrame* frame_ = nullptr;
+  std::unique_ptr<Frame> frame_;
 };
 
 class VideoEncoder {
  public:
   static constexpr int audio_rate_hz = 48000;
 
-  // Writes at `file`'s write_path(), starting with the header. A failed write throws
-  // OutputError naming the file; an encoder that cannot start, std::runtime_error.
-  VideoEncoder(const OutputFile& file, const VideoSettings& settings);
-  ~VideoEncoder();
-  VideoEncoder(const VideoEncoder&) = delete;
-  VideoEncoder& operator=(const VideoEncoder&) = delete;
-
+  virtual ~VideoEncoder() = default;
   // A new picture to fill; may be called from any thread.
-  Picture new_picture() const;
+  virtual Picture new_picture() const = 0;
   // The next frame: a filled picture, or the one before again.
-  void write_picture(Picture picture);
-  void repeat_picture();
-  void write_audio(const int16_t* samples, size_t count);
+  virtual void write_picture(Picture picture) = 0;
+  virtual void repeat_picture() = 0;
+  virtual void write_audio(const int16_t* samples, size_t count) = 0;
   // Drains the encoders and completes the file. Nothing may be written afterwards.
-  void finish();
-
-  uint64_t pictures_written() const { return next_video_pts_; }
-
- private:
-  void release();
-  void check_write(int code) const;
-  void open_video(const VideoSettings& settings);
-  void open_audio(Container container);
-  void send_audio_frame(int samples);
-  void send_picture();
-  // Sends a frame (null: the end) to an encoder and writes the packets that come out.
-  void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
-
-  std::string shown_path_;  // the file's name in messages
-  AVFormatContext* format_ = nullptr;
-  AVCodecContext* video_ = nullptr;
-  AVCodecContext* audio_ = nullptr;
-  AVStream* video_stream_ = nullptr;
-  AVStream* audio_stream_ = nullptr;
-  AVFrame* last_picture_ = nullptr;
-  AVFrame* audio_frame_ = nullptr;
-  AVPacket* packet_ = nullptr;
-  SwrContext* resampler_ = nullptr;
-  std::unique_ptr<int16_t[]> pending_audio_;  // samples short of a whole audio frame
-  int frame_samples_ = 0;                     // samples per audio frame
-  int pending_count_ = 0;
-  int64_t next_video_pts_ = 0;
-  int64_t next_audio_pts_ = 0;
-  bool opened_file_ = false;
+  virtual void finish() = 0;
+  virtual uint64_t pictures_written() const = 0;
 };
+
+// An encoder writing at `file`'s write_path(), starting with the header. A failed write throws
+// OutputError naming the file; an encoder that cannot start, or a module that cannot be
+// loaded, std::runtime_error.
+std::unique_ptr<VideoEncoder> open_video_encoder(const OutputFile& file,
+                                                 const VideoSettings& settings);
+
+// The module's one entry: the encoder for `write_path`, named `shown_path` in messages.
+using OpenVideoEncoder = VideoEncoder* (*)(const std::string& write_path,
+                                           const std::string& shown_path,
+                                           const VideoSettings& settings);
+inline constexpr const char* video_module_name = "tumka-video.so";
+inline constexpr const char* video_module_entry = "tumka_open_video_encoder";
 
 }  // namespace host

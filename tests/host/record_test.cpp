@@ -246,6 +246,24 @@ TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
   }
 }
 
+// The encoder is a module beside the program: a program copied away from it says so.
+TEST(RecordRefuses, WithoutTheEncoderModuleBesideTheProgram) {
+  const test_support::ScratchFolder scratch("record");
+  const fs::path& dir = scratch.path();
+  fs::copy_file(fs::path(TUMKA_BINARY_DIR) / "tumka", dir / "tumka");
+  const auto r = run_shell("'" + (dir / "tumka").string() + "' record '" +
+                           (dir / "show.mp4").string() + "'" + data_option + " 2>&1 >/dev/null");
+  EXPECT_EQ(r.status, 7);
+  const std::string expected =
+      "tumka: cannot record " + (dir / "show.mp4").string() +
+      ": cannot load the video encoder: " + (dir / "tumka-video.so").string() + ": ";
+  EXPECT_EQ(r.out.rfind(expected, 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"tumka"});
+}
+
 // A recording of the whole show stopped half a second in, when it is well under way.
 TEST(RecordStopped, BySignalLeavesNoFile) {
   for (const auto& [signal, status] : {std::pair{"INT", 130}, {"TERM", 143}}) {
