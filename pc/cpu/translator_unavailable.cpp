@@ -3,6 +3,13 @@
 
 namespace pc {
 
+// Never made here; complete so that the translator's members can be destroyed.
+namespace jit {
+class CodeMemory {};
+struct Thunks {};
+}  // namespace jit
+struct Translator::Region {};
+
 std::unique_ptr<Translator> Translator::create(Cpu&, std::string& why) {
   why = "translated code needs an x86-64 host";
   return nullptr;
@@ -13,7 +20,6 @@ bool Translator::run_region(bool) {
   return false;
 }
 void Translator::code_written(uint32_t, unsigned) {}
-void Translator::page_marked(unsigned) {}
 void Translator::page_marked(unsigned) {}
 TranslatorStats Translator::stats() const {
   return {};
