@@ -1,6 +1,7 @@
 #include "pc/cpu/translator.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <utility>
 
@@ -40,10 +41,20 @@ constexpr unsigned in_page(uint32_t linear) {
 // Register by register, both ways: translated code stores and loads them one by one, and a
 // load of another width than the store before it waits for that store to reach the cache.
 void copy_registers(Regs& to, const Regs& from) {
-  for (uint16_t Regs::*r :
-       {&Regs::ax, &Regs::bx, &Regs::cx, &Regs::dx, &Regs::si, &Regs::di, &Regs::bp, &Regs::sp,
-        &Regs::cs, &Regs::ds, &Regs::es, &Regs::ss, &Regs::ip, &Regs::flags})
-    to.*r = from.*r;
+  to.ax = from.ax, to.bx = from.bx, to.cx = from.cx, to.dx = from.dx;
+  to.si = from.si, to.di = from.di, to.bp = from.bp, to.sp = from.sp;
+  to.cs = from.cs, to.ds = from.ds, to.es = from.es, to.ss = from.ss;
+  to.ip = from.ip, to.flags = from.flags;
+}
+
+// The general registers in the instruction set's numbering: AX CX DX BX SP BP SI DI.
+constexpr uint16_t Regs::*gpr_by_number[8] = {&Regs::ax, &Regs::cx, &Regs::dx, &Regs::bx,
+                                              &Regs::sp, &Regs::bp, &Regs::si, &Regs::di};
+
+jit::RegionKey key_of(const Regs& r) {
+  jit::RegionKey key{r.cs, r.ss, r.ds, r.es, (r.flags & DF) != 0, {}};
+  for (unsigned n = 0; n < 8; ++n) key.gpr[n] = r.*gpr_by_number[n];
+  return key;
 }
 
 bool test_bit(const std::vector<uint64_t>& bits, uint32_t at) {
@@ -73,12 +84,15 @@ struct Translator::Region {
   size_t index = 0;              // in regions_
   uint64_t runs = 0;
 
-  bool made_for(const jit::RegionKey& k) const {
-    if (key.cs != k.cs || key.ss != k.ss || (uses.ds && key.ds != k.ds) ||
-        (uses.es && key.es != k.es) || (uses.df && key.df != k.df))
+  // It serves a run that starts with `r`: what it relies on of its key is as it was.
+  bool made_for(const Regs& r) const {
+    if (key.cs != r.cs || key.ss != r.ss || (uses.ds && key.ds != r.ds) ||
+        (uses.es && key.es != r.es) || (uses.df && key.df != ((r.flags & DF) != 0)))
       return false;
-    for (unsigned n = 0; n < 8; ++n)
-      if (((uses.gprs >> n) & 1) && key.gpr[n] != k.gpr[n]) return false;
+    for (unsigned used = uses.gprs; used != 0; used &= used - 1) {
+      const unsigned n = unsigned(std::countr_zero(used));
+      if (key.gpr[n] != r.*gpr_by_number[n]) return false;
+    }
     return true;
   }
 
@@ -178,14 +192,8 @@ bool Translator::run_region(bool counts) {
   if (linear == exit_stub && ends_run()) return true;
   if (ip > 0x10000 - window || linear + window > jit::plain_ram_end) return false;
   Slot& slot = slot_at(linear);
-  const jit::RegionKey key{r.cs,
-                           r.ss,
-                           r.ds,
-                           r.es,
-                           (r.flags & DF) != 0,
-                           {r.ax, r.cx, r.dx, r.bx, r.sp, r.bp, r.si, r.di}};
   Region* region = slot.regions;
-  while (region && !region->made_for(key)) region = region->next;
+  while (region && !region->made_for(r)) region = region->next;
   if (!region) {
     if (translate_after_ != 0) {
       if (!counts || event_coming_) return false;
@@ -194,7 +202,7 @@ bool Translator::run_region(bool counts) {
         return false;
       slot.arrivals = 0;
     }
-    region = translate(linear, key, slot);
+    region = translate(linear, slot);
     if (!region) return false;
   }
   if (!region->code) return false;
@@ -236,11 +244,12 @@ bool Translator::run_region(bool counts) {
   return true;
 }
 
-Translator::Region* Translator::translate(uint32_t linear, const jit::RegionKey& key, Slot& slot) {
+Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
   unsigned variants = 0;
   for (const Region* r = slot.regions; r; r = r->next) ++variants;
   if (variants >= max_variants) return nullptr;
-  if (Region* again = revive(slot, key)) return again;
+  if (Region* again = revive(slot)) return again;
+  const jit::RegionKey key = key_of(cpu_.regs);
   if (regions_.size() >= max_regions) flush();
   jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
                                   [this](uint32_t at) { return patched_bits(at); });
@@ -314,11 +323,12 @@ void Translator::page_marked(unsigned page) {
   while (!unchecked_by_page_[page].empty()) drop(unchecked_by_page_[page].back());
 }
 
-// A shelved region for `key` whose bytes are back as they were, enlisted again.
-Translator::Region* Translator::revive(Slot& slot, const jit::RegionKey& key) {
+// A shelved region for the registers the run starts with whose bytes are back as they were,
+// enlisted again.
+Translator::Region* Translator::revive(Slot& slot) {
   for (Region** link = &slot.shelved; *link; link = &(*link)->next) {
     Region* r = *link;
-    if (!r->made_for(key) || !r->matches(cpu_.ram_)) continue;
+    if (!r->made_for(cpu_.regs) || !r->matches(cpu_.ram_)) continue;
     if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
                      [this](const Pages& p) { return no_code_on(p); }))
       continue;

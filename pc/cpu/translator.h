@@ -66,13 +66,13 @@ class Translator {
   Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory);
   Slot& slot_at(uint32_t linear);
   bool ends_run();
-  Region* translate(uint32_t linear, const jit::RegionKey& key, Slot& slot);
+  Region* translate(uint32_t linear, Slot& slot);
   const void* emit(const jit::Plan& plan);
   void cover(Region& region, const jit::Plan& plan);
   void drop(Region* region);
   void choose_unchecked_stores(jit::Plan& plan, Region& region);
   bool no_code_on(const Pages& pages) const;
-  Region* revive(Slot& slot, const jit::RegionKey& key);
+  Region* revive(Slot& slot);
   void enlist(Region* region);
   void gather_dependences(unsigned page);
   void forget_arrivals(unsigned page);
