@@ -15,7 +15,7 @@ OpenVideoEncoder load_video_module() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   const std::filesystem::path module =
-      (ec ? std::filesystem::path(".") : exe.parent_path()) / video_module_name;
+      (ec ? std::filesystem::path(".") : exe.parent_path()) / TUMKA_VIDEO_MODULE;
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw std::runtime_error(std::string("cannot load the video encoder: ") + dlerror());
   void* entry = dlsym(handle, video_module_entry);

@@ -72,7 +72,6 @@ std::unique_ptr<VideoEncoder> open_video_encoder(const OutputFile& file,
 using OpenVideoEncoder = VideoEncoder* (*)(const std::string& write_path,
                                            const std::string& shown_path,
                                            const VideoSettings& settings);
-inline constexpr const char* video_module_name = "tumka-video.so";
 inline constexpr const char* video_module_entry = "tumka_open_video_encoder";
 
 }  // namespace host
