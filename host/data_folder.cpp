@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/program_folder.h"
 #include "pc/dos.h"
 #include "show/show_main.h"
 
@@ -22,12 +23,10 @@ std::optional<std::string> missing_data_file(const std::filesystem::path& folder
 }
 
 std::filesystem::path default_data_folder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   std::vector<std::filesystem::path> candidates = {folder_name};
-  if (!ec) {
-    candidates.push_back(exe.parent_path() / folder_name);
-    candidates.push_back(exe.parent_path().parent_path() / folder_name);
+  if (const auto program = program_folder()) {
+    candidates.push_back(*program / folder_name);
+    candidates.push_back(program->parent_path() / folder_name);
   }
   for (const auto& dir : candidates)
     if (!missing_data_file(dir)) return dir;

@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/program_folder.h"
+
 namespace host {
 
 namespace {
 
 // The module beside the program, loaded once and kept for the rest of the process.
 OpenVideoEncoder load_video_module() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   const std::filesystem::path module =
-      (ec ? std::filesystem::path(".") : exe.parent_path()) / TUMKA_VIDEO_MODULE;
+      program_folder().value_or(std::filesystem::path(".")) / TUMKA_VIDEO_MODULE;
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) throw std::runtime_error(std::string("cannot load the video encoder: ") + dlerror());
   void* entry = dlsym(handle, video_module_entry);

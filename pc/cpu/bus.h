@@ -106,11 +106,8 @@ inline uint16_t Cpu::pop() {
   return v;
 }
 
-// Register numbers as the instruction encoding has them.
 inline uint16_t& Cpu::reg16(unsigned n) {
-  static constexpr uint16_t Regs::*order[8] = {&Regs::ax, &Regs::cx, &Regs::dx, &Regs::bx,
-                                               &Regs::sp, &Regs::bp, &Regs::si, &Regs::di};
-  return regs.*order[n & 7];
+  return regs.*gpr_by_number[n & 7];
 }
 
 // AL CL DL BL are the low bytes of AX CX DX BX, AH CH DH BH their high bytes.

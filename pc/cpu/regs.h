@@ -24,4 +24,8 @@ struct Regs {
   uint16_t flags = 0x0002;  // bit 1 always reads 1
 };
 
+// The general registers by the numbers the instruction encoding gives them.
+inline constexpr uint16_t Regs::*gpr_by_number[8] = {&Regs::ax, &Regs::cx, &Regs::dx, &Regs::bx,
+                                                     &Regs::sp, &Regs::bp, &Regs::si, &Regs::di};
+
 }  // namespace pc

@@ -47,10 +47,6 @@ void copy_registers(Regs& to, const Regs& from) {
   to.ip = from.ip, to.flags = from.flags;
 }
 
-// The general registers in the instruction set's numbering: AX CX DX BX SP BP SI DI.
-constexpr uint16_t Regs::*gpr_by_number[8] = {&Regs::ax, &Regs::cx, &Regs::dx, &Regs::bx,
-                                              &Regs::sp, &Regs::bp, &Regs::si, &Regs::di};
-
 jit::RegionKey key_of(const Regs& r) {
   jit::RegionKey key{r.cs, r.ss, r.ds, r.es, (r.flags & DF) != 0, {}};
   for (unsigned n = 0; n < 8; ++n) key.gpr[n] = r.*gpr_by_number[n];

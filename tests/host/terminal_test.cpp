@@ -10,7 +10,7 @@
 
 namespace {
 
-// Parts of the menu and the question without their line ends (CR LF in raw mode).
+// Lines of the menu and the question without their line ends (CR LF in raw mode).
 const std::string question = "Is joor masiin fasd? Y/N";
 const std::string menu_end = "(Selegt sampling reit)";
 
