@@ -1,7 +1,7 @@
 // A frame to the video's picture: what the recorder does for every frame that changed.
 #include <benchmark/benchmark.h>
 
-#include "host/frame_scaler.h"
+#include "host/frames/frame_scaler.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "music/period_table.h"
 #include "tests/support/mod_builder.h"
 

@@ -1,5 +1,5 @@
 // The DAC stream resampled for the host: exact sample times, hold in the gaps, the WAV file.
-#include "host/audio_out.h"
+#include "host/run/audio_out.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/cp437.h"
+#include "host/base/cp437.h"
 #include "show/show_main.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"

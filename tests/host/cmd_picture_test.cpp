@@ -1,5 +1,5 @@
 // tumka picture / tumka font on the committed data and on a file the loaders refuse.
-#include "host/cmd_picture.h"
+#include "host/app/cmd_picture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The watch on the show's cues: the song's round found from its row steps, and a cue the round
 // never meets reported once while the show waits for it.
-#include "host/cue_watch.h"
+#include "host/run/cue_watch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A frame to the video's picture: the colour conversion, and the scaling against a plain
 // floating-point model of "whole pixels as far as they fit, then linear, then 2x2 means for
 // chroma".
-#include "host/frame_scaler.h"
+#include "host/frames/frame_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
-#include "host/show_host.h"
+#include "host/run/show_host.h"
 #include "pc/machine.h"
 #include "tests/support/test_machine.h"
 

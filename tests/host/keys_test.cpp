@@ -1,9 +1,9 @@
-#include "host/keys.h"
+#include "host/base/keys.h"
 
 #include <gtest/gtest.h>
 
-#include "host/cp437.h"
-#include "host/options.h"
+#include "host/base/cp437.h"
+#include "host/base/options.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Output files appear whole or not at all: the temporary beside the target, the checked writes
 // and close, the rename, and what a failure leaves behind.
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

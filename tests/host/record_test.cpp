@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_scaler.h"
+#include "host/frames/frame_scaler.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
 

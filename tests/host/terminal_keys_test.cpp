@@ -1,6 +1,6 @@
 // What a terminal's bytes become as PC keys: sequences decoded whole, a lone Esc told by the
 // quiet after it.
-#include "host/terminal_keys.h"
+#include "host/terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

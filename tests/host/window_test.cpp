@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/frame_view.h"
+#include "host/frames/frame_view.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
 #include "show/show_main.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_output.h"
+#include "host/frames/frame_output.h"
 #include "tests/support/run_command.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "tools/make_assets/font_writer.h"
 #include "tools/make_assets/iff_writer.h"
 #include "tools/make_assets/mod_writer.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 #include "pc/cp437.h"
 
 namespace {

@@ -1,9 +1,0 @@
-#pragma once
-// `tumka record OUT.mp4|.mkv|.webm`: the headless show recorded as a video file, with progress.
-#include "host/options.h"
-
-namespace host {
-
-Subcommand add_record_command(CLI::App& app);
-
-}  // namespace host

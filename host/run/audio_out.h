@@ -1,0 +1,76 @@
+#pragma once
+// What the Sound Blaster's DAC plays, as audio for the host: a WAV file of 48000 Hz 16-bit mono
+// and, in a window, the SDL audio device at its own rate.
+//
+// The DAC holds each byte until the next one (also in the gaps between blocks, as a card
+// leaves them), so the stream is resampled by zero-order hold: an output sample at time t takes
+// the last byte that began to sound at or before t; before the first byte there is silence.
+// Output sample k of a rate r falls at exactly k / r seconds of virtual time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/files/wav_writer.h"
+#include "host/sdl/audio_device.h"
+#include "pc/clock.h"
+
+namespace host {
+
+class DacResampler {
+ public:
+  explicit DacResampler(uint32_t rate_hz) : rate_hz_(rate_hz) {}
+  // Bytes come in the order they sound.
+  void dac_sample(pc::Nanos at, uint8_t value) { pending_.push_back({at, value}); }
+  // Appends every output sample that falls at or before `now`.
+  void render_until(pc::Nanos now, std::vector<int16_t>& out);
+  uint32_t rate_hz() const { return rate_hz_; }
+
+ private:
+  struct DacByte {
+    pc::Nanos at;
+    uint8_t value;
+  };
+  uint32_t rate_hz_;
+  uint64_t next_output_ = 0;
+  int16_t level_ = 0;
+  std::vector<DacByte> pending_;
+};
+
+class AudioOut {
+ public:
+  static constexpr uint32_t wav_rate_hz = 48000;
+
+  // An empty `wav_path` writes no file. Without an audio device (or when SDL has none) the
+  // output goes to the file alone. Throws OutputError when the file cannot be created.
+  AudioOut(const std::string& wav_path, bool open_device);
+  // Closes the device; a WAV file not finished is dropped (nothing appears under its name).
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
+
+  void dac_sample(pc::Nanos at, uint8_t value);
+  // Everything up to virtual time `now` goes out.
+  void flush(pc::Nanos now);
+  // Audio queued on the device and not yet played; 0 without a device.
+  double queued_seconds() const;
+  bool has_device() const { return device_ != nullptr; }
+  // The device stops playing what it has queued, or goes on.
+  void pause(bool paused) {
+    if (device_) device_->pause(paused);
+  }
+  // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
+  // OutputError when it cannot be written whole); idempotent.
+  void finish();
+
+ private:
+  void close_device();
+
+  std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<DacResampler> wav_resampler_, device_resampler_;
+  std::unique_ptr<AudioDevice> device_;
+  pc::Nanos last_at_ = 0;
+  std::vector<int16_t> buffer_;
+};
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#include "host/run/cue_watch.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+bool meets(const SongCue& cue, int16_t pos) {
+  return cue.leave ? pos != cue.pos : pos >= cue.pos;
+}
+
+// "0-4", "0, 3, 7-9": the positions as runs.
+std::string runs_of(const std::set<int16_t>& positions) {
+  std::string text;
+  for (auto it = positions.begin(); it != positions.end();) {
+    const int16_t first = *it;
+    int16_t last = first;
+    while (++it != positions.end() && *it == last + 1) last = *it;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(first);
+    if (last != first) text.append("-").append(std::to_string(last));
+  }
+  return text;
+}
+
+std::string warning_for(const SongCue& cue, const std::set<int16_t>& round) {
+  std::string where = round.size() == 1 ? "position " : "positions ";
+  where += runs_of(round);
+  if (cue.leave)
+    return "the show waits for the song to leave position " + std::to_string(cue.pos) +
+           ", and this module never does: its song stays at " + where;
+  return "the show waits for the song to reach position " + std::to_string(cue.pos) +
+         ", and this module never plays it: its song goes round " + where;
+}
+
+}  // namespace
+
+void CueWatch::row_stepped(const SongRowStep& step) {
+  if (round_) return;
+  const uint64_t key = uint64_t(uint16_t(step.pos)) << 32 | uint64_t(step.row) << 16 | step.pattern;
+  const auto [it, first_time] = seen_.emplace(key, positions_.size());
+  if (first_time) {
+    positions_.push_back(step.pos);
+    return;
+  }
+  round_.emplace(positions_.begin() + ptrdiff_t(it->second), positions_.end());
+  seen_.clear();
+  positions_.clear();
+}
+
+bool CueWatch::waits_in_vain(const SongCue& cue, std::string& warning) {
+  warning.clear();
+  const bool waiting = cue.misses != misses_seen_;
+  misses_seen_ = cue.misses;
+  if (!waiting || !round_) return false;
+  if (std::any_of(round_->begin(), round_->end(), [&cue](int16_t p) { return meets(cue, p); }))
+    return false;
+  if (warned_.insert({cue.pos, cue.leave}).second) warning = warning_for(cue, *round_);
+  return true;
+}
+
+}  // namespace host

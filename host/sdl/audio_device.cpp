@@ -1,0 +1,46 @@
+#include "host/sdl/audio_device.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace host {
+
+AudioDevice::AudioDevice(int rate_hz, bool any_rate) {
+  // The process's signals stay the front-end's: SDL would take SIGINT and SIGTERM for itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    throw std::runtime_error(std::string("no sound: ") + SDL_GetError());
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate_hz;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                any_rate ? SDL_AUDIO_ALLOW_FREQUENCY_CHANGE : 0);
+  if (device_ == 0) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    throw std::runtime_error("no sound: " + why);
+  }
+  rate_hz_ = any_rate ? have.freq : rate_hz;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+AudioDevice::~AudioDevice() {
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::queue(const std::vector<int16_t>& samples) {
+  SDL_QueueAudio(device_, samples.data(), uint32_t(samples.size() * sizeof(int16_t)));
+}
+
+double AudioDevice::queued_seconds() const {
+  return double(SDL_GetQueuedAudioSize(device_)) / sizeof(int16_t) / double(rate_hz_);
+}
+
+void AudioDevice::drain() const {
+  while (SDL_GetQueuedAudioSize(device_) > 0) SDL_Delay(10);
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#pragma once
+// The SDL2 window: shows the machine's screen 4:3 from the start, turns key presses into PC keys
+// and keeps its own controls (full screen, screenshot, pause, quit) from the show.
+#include <SDL.h>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "host/base/keys.h"
+#include "host/frames/frame_view.h"
+#include "pc/vga/vga.h"
+
+namespace host {
+
+// Ctrl+Q, or the window was closed.
+struct WindowClosed {};
+// There is no display to open the window on.
+class NoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowInput {
+  std::vector<Key> keys;    // for the show
+  bool pause = false;       // Pause or Ctrl+P: pause, or resume
+  bool screenshot = false;  // F12
+};
+
+class Window {
+ public:
+  // Opens the window at once. Throws NoDisplay when it cannot.
+  Window(int scale, bool fullscreen);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Shows the frame: one upload and one draw, none at all when it equals the frame shown.
+  void present(const pc::FrameImage& frame);
+  // Handles pending events (redrawing when the window needs it) and the window's controls.
+  // Throws WindowClosed on Ctrl+Q or when the user closed the window.
+  WindowInput poll();
+  // The picture as the window shows it, 4:3 at its size on the screen, at least 640 x 480.
+  RgbImage picture() const;
+  void set_paused(bool paused);
+
+ private:
+  void open(int scale, bool fullscreen);
+  void close_window();
+  void close();
+  void draw();
+  SDL_Rect picture_rect() const;
+  void toggle_fullscreen();
+  void handle_key(const SDL_KeyboardEvent& key, WindowInput& input);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;  // the frame enlarged by whole pixels, drawn to the 4:3 rect
+  int texture_w_ = 0, texture_h_ = 0;
+  pc::FrameImage shown_;
+  bool have_frame_ = false;
+  bool needs_draw_ = true;
+};
+
+// The PC key for an SDL key press, if it is one the show could see.
+std::optional<Key> key_for_sdl(const SDL_Keysym& keysym);
+
+}  // namespace host
