@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "pc/cpu/code_memory.h"
@@ -117,10 +118,30 @@ struct Translator::Region {
   }
 };
 
+namespace {
+
+// asmjit tells of memory it could not get by an error code and goes on; thrown, the failure
+// leaves the emitter at once instead of going on with labels that were never made.
+class ThrowWhenOutOfMemory : public asmjit::ErrorHandler {
+ public:
+  void handleError(asmjit::Error error, const char*, asmjit::BaseEmitter*) override {
+    if (error == asmjit::kErrorOutOfMemory) throw std::bad_alloc();
+  }
+};
+ThrowWhenOutOfMemory throw_when_out_of_memory;
+
+}  // namespace
+
 std::unique_ptr<Translator> Translator::create(Cpu& cpu, std::string& why) {
-  auto memory = jit::CodeMemory::create(code_bytes, why);
-  if (!memory) return nullptr;
-  return std::unique_ptr<Translator>(new Translator(cpu, std::move(memory)));
+  // Memory for its tables, like memory for its code, is the translator's to do without.
+  try {
+    auto memory = jit::CodeMemory::create(code_bytes, why);
+    if (!memory) return nullptr;
+    return std::unique_ptr<Translator>(new Translator(cpu, std::move(memory)));
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";  // short enough to need no memory of its own
+    return nullptr;
+  }
 }
 
 Translator::Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory)
@@ -145,6 +166,7 @@ void Translator::emit_thunks() {
   asmjit::CodeHolder code;
   const uint64_t base = memory_->run_address(0);
   code.init(asmjit::Environment::host(), base);
+  code.setErrorHandler(&throw_when_out_of_memory);
   const jit::ThunkLabels labels = jit::emit_thunks(code, &step_in_place, &video_write);
   code.flatten();
   code.resolveUnresolvedLinks();
@@ -241,6 +263,7 @@ bool Translator::run_region(bool counts) {
 }
 
 Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
+  if (out_of_memory_) return nullptr;
   unsigned variants = 0;
   for (const Region* r = slot.regions; r; r = r->next) ++variants;
   if (variants >= max_variants) return nullptr;
@@ -368,7 +391,15 @@ const void* Translator::emit(const jit::Plan& plan) {
     asmjit::CodeHolder code;
     const uint64_t base = memory_->run_address(used_);
     code.init(asmjit::Environment::host(), base);
-    if (!jit::emit_region(code, plan, *thunks_)) return nullptr;
+    code.setErrorHandler(&throw_when_out_of_memory);
+    try {
+      if (!jit::emit_region(code, plan, *thunks_)) return nullptr;
+    } catch (const std::bad_alloc&) {
+      // The emitter's working memory is not to be had: no more translations, the interpreter
+      // runs what is not translated yet.
+      out_of_memory_ = true;
+      return nullptr;
+    }
     if (code.flatten() != asmjit::kErrorOk || code.resolveUnresolvedLinks() != asmjit::kErrorOk)
       return nullptr;
     const size_t size = code.codeSize();

@@ -106,6 +106,7 @@ class Translator {
   // A region stopped for an event that is yet to come: until it is taken, the run loop arrives
   // wherever the code was, which counts for nothing.
   bool event_coming_ = false;
+  bool out_of_memory_ = false;  // an emit found no memory: nothing more is translated
   TranslatorStats stats_;
   std::exception_ptr error_;  // thrown by the interpreter inside a region, rethrown outside
 };
