@@ -7,9 +7,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace host {
 
@@ -74,6 +78,47 @@ std::string temp_path_beside(const std::filesystem::path& target, int attempt) {
   return (target.parent_path() / name).string();
 }
 
+// The process id in a temporary's name ".STEM.PID.N.tmp", or 0 when the name is not one.
+pid_t temp_owner(std::string_view name) {
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() < 2 || name[0] != '.' || !name.ends_with(suffix)) return 0;
+  name.remove_suffix(suffix.size());
+  const auto digits_before = [&name]() -> std::string_view {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) return {};
+    const std::string_view digits = name.substr(dot + 1);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    name = name.substr(0, dot);
+    return digits;
+  };
+  if (digits_before().empty()) return 0;  // N
+  const std::string_view pid = digits_before();
+  pid_t owner = 0;
+  if (pid.empty() || name.size() < 2) return 0;
+  std::from_chars(pid.data(), pid.data() + pid.size(), owner);
+  return owner;
+}
+
+// Temporaries left by a run that ended without unwinding (kill -9, a power cut): this user's,
+// of a process that no longer exists. Looked for once a process in each folder written to.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (!swept.insert(folder.string()).second) return;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const pid_t owner = temp_owner(it->path().filename().string());
+    if (owner <= 0 || owner == ::getpid()) continue;
+    struct stat file {};
+    if (::lstat(it->path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_uid != ::geteuid())
+      continue;
+    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(path), final_path_(path) {
@@ -92,6 +137,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path), final_path_(path)
     const auto resolved = std::filesystem::weakly_canonical(path, ec);
     if (!ec) final_path_ = resolved.string();
   }
+  remove_stale_temporaries(std::filesystem::path(final_path_).parent_path());
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temp_path_ = temp_path_beside(final_path_, attempt);
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -48,6 +48,8 @@ class OutputFile {
   // Writes what is buffered, closes, and gives the file its name. Throws OutputError.
   void commit();
   const std::string& path() const { return path_; }
+  // Neither committed nor failed yet: a file that could still be written.
+  bool is_open() const { return fd_ >= 0; }
   // Where a writer that opens the file itself (an encoding library) writes instead of calling
   // write(): the temporary, or the target when that is written in place. commit() then gives
   // it its name as for any other file.

@@ -23,6 +23,7 @@ class WavWriter {
   // dropped without finish() never appears under its name.
   void finish();
   uint32_t samples() const { return data_bytes_ / (bits_ / 8); }
+  bool is_open() const { return file_.is_open(); }
 
  private:
   bool room_for(uint32_t bytes);

@@ -30,6 +30,7 @@ class TraceWriter {
   explicit TraceWriter(const std::string& path);
   void write(const pc::FrameInfo& info, int16_t song_pos, uint64_t hash);
   void finish() { file_.commit(); }
+  bool is_open() const { return file_.is_open(); }
 
  private:
   OutputFile file_;

@@ -62,6 +62,8 @@ class AudioOut {
   // Flushes up to the last byte played, closes the device and finishes the WAV file (throws
   // OutputError when it cannot be written whole); idempotent.
   void finish();
+  // A WAV file is being written and has not failed.
+  bool wav_open() const { return wav_ && wav_->is_open(); }
 
  private:
   void close_device();

@@ -297,6 +297,16 @@ bool ShowHost::finish_outputs() {
   return whole;
 }
 
+void ShowHost::drop_cut_short_outputs() {
+  const auto not_kept = [](const std::string& path) {
+    std::cerr << "tumka: " << path << " not kept: the run stopped before its end\n";
+  };
+  if (trace_ && trace_->is_open()) not_kept(options_.trace_path);
+  if (audio_ && audio_->wav_open()) not_kept(options_.wav_path);
+  trace_.reset();
+  audio_.reset();
+}
+
 namespace {
 
 // The show from its start to wherever it ends, as the process exit status.
@@ -310,7 +320,8 @@ int run_program() {
 
 }  // namespace
 
-// However the show ends, the outputs still open are finished with what the run made.
+// However the show ends, the outputs still open are finished with what the run made, but for a
+// run an output failed in: there the trace and the WAV would stop short, and are dropped.
 int run_show(const RunOptions& options, RunRecorder* recorder) {
   const std::filesystem::path data =
       options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
@@ -330,6 +341,10 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
     machine.set_host(&host);
     show::load_program();
     const int status = host.outcome(run_program());
+    if (status == exit_status::output_failed) {
+      host.drop_cut_short_outputs();
+      return status;
+    }
     return host.finish_outputs() ? status : exit_status::output_failed;
   } catch (...) {  // the window or an output could not be opened
     return exit_status_of_current_exception();

@@ -72,6 +72,10 @@ class ShowHost : public pc::HostSink {
   // output when a headless run's console text could not be written there, is reported on
   // standard error. False when any failed.
   bool finish_outputs();
+  // After an output failed during the run: the trace and the WAV file stop short of the run's
+  // end, so they are dropped too (nothing appears under their names), each named on standard
+  // error. Pictures already written are whole and stay.
+  void drop_cut_short_outputs();
 
  private:
   bool type_scripted_key();

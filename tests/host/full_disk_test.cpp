@@ -129,6 +129,20 @@ TEST_F(FullDisk, AFullFileSystemFailsEveryOutput) {
   }
 }
 
+// The WAV fills the limit first; the trace, well under it, would stop short of the run's end.
+TEST_F(FullDisk, AFailedOutputLeavesNoneOfTheRunsOthers) {
+  const Output both{"show --trace --wav", show + "--max-frames 600 --trace full/show.tsv --wav OUT",
+                    "show.wav"};
+  const Outcome r = run("ulimit -f 100", both, "full/show.wav");
+  EXPECT_EQ(r.status, 7);
+  EXPECT_NE(r.err.find("tumka: cannot write full/show.wav: File too large\n"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("tumka: full/show.tsv not kept: the run stopped before its end\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.listing.empty()) << r.listing.front();
+}
+
 }  // namespace
 
 // Standard output is a product too: the show's console text, the player's timeline.

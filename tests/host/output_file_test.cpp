@@ -140,6 +140,24 @@ TEST_F(OutputFileTest, AWriteCutShortRemovesTheTemporaryAndKeepsTheOldFile) {
 // process without unwinding: the temporaries go all the same. (A single Ctrl-C or SIGTERM stops
 // the run at its next frame and finishes the files.) Two different signals, since a second one of
 // the same kind, still pending, would merge with the first.
+// A temporary of a process that is gone (ended by kill -9, say) is removed by the next output
+// into its folder; a live process's, and files merely named alike, stay.
+TEST_F(OutputFileTest, TemporariesOfProcessesThatAreGoneGoWithTheNextOutputThere) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string stale = ".show.wav." + std::to_string(gone) + ".0.tmp";
+  const std::string in_use = ".show.tsv." + std::to_string(getppid()) + ".1.tmp";
+  for (const std::string& name :
+       {stale, in_use, std::string(".notes.tmp"), std::string(".a.7.tmp")})
+    put(name, "half");
+  host::OutputFile f(at("out.txt"));
+  f.commit();
+  std::vector<std::string> kept = {in_use, ".notes.tmp", ".a.7.tmp", "out.txt"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+}
+
 TEST_F(OutputFileTest, ARunEndedWhereItStandsLeavesNoTemporaryBehind) {
   const std::string tumka = std::string(TUMKA_BINARY_DIR) + "/tumka";
   const std::string data = std::string(TUMKA_SOURCE_DIR) + "/assets";
