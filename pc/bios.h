@@ -6,7 +6,6 @@
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
-#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 

@@ -3,7 +3,6 @@
 // sources that tell the clock when they next need to act; nothing here reads the wall clock.
 #include <vector>
 
-#include "pc/machine_internal.h"
 #include "pc/nanos.h"
 
 namespace pc {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 

@@ -7,8 +7,6 @@
 #include <map>
 #include <string>
 
-#include "pc/machine_internal.h"
-
 namespace pc {
 
 class Dos {

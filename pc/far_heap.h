@@ -7,7 +7,6 @@
 #include <map>
 
 #include "pc/far_ptr.h"
-#include "pc/machine_internal.h"
 
 namespace pc {
 

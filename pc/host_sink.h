@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "pc/clock.h"
-#include "pc/machine_internal.h"
 #include "pc/vga/vga.h"
 
 namespace pc {

@@ -14,7 +14,6 @@
 #include "pc/dos.h"
 #include "pc/far_heap.h"
 #include "pc/host_sink.h"
-#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/memory_map.h"
 #include "pc/pic.h"

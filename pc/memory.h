@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "pc/far_ptr.h"
-#include "pc/machine_internal.h"
 
 namespace pc {
 

@@ -5,7 +5,6 @@
 // words are not modelled: nothing on this machine reprograms the controllers.
 #include <cstdint>
 
-#include "pc/machine_internal.h"
 #include "pc/ports.h"
 
 namespace pc {

@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine_internal.h"
-
 namespace pc {
 
 class PortDevice {

@@ -12,7 +12,6 @@
 
 #include "pc/clock.h"
 #include "pc/dma.h"
-#include "pc/machine_internal.h"
 #include "pc/pic.h"
 #include "pc/ports.h"
 

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine_internal.h"
-
 namespace pc {
 
 using DacPalette = std::array<uint8_t, 768>;

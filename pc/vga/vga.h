@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 
