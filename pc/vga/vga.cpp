@@ -116,8 +116,8 @@ void Vga::attribute_out(uint8_t value) {
 }
 
 DisplayMode Vga::mode() const {
-  if (!(gc[0x06] & 0x01)) return DisplayMode::text;
-  return (seq[0x04] & 0x08) ? DisplayMode::mode13h : DisplayMode::unchained;
+  if (!graphics_mode()) return DisplayMode::text;
+  return chain4() ? DisplayMode::mode13h : DisplayMode::unchained;
 }
 
 }  // namespace pc

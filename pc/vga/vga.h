@@ -11,6 +11,7 @@
 #include "pc/clock.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/vga/vga_registers.h"
 
 namespace pc {
 
@@ -40,7 +41,7 @@ struct FrameInfo {
   uint8_t max_scan = 0;  // CRTC 09h bits 0-4
 };
 
-class Vga : public PortDevice, public VideoWindow, public EventSource {
+class Vga : public VgaRegisters, public PortDevice, public VideoWindow, public EventSource {
  public:
   static constexpr uint16_t first_port = 0x3C0, last_port = 0x3DF;
   // Frame timing.
@@ -88,16 +89,6 @@ class Vga : public PortDevice, public VideoWindow, public EventSource {
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
-  // CRTC 0Ch/0Dh as the program last wrote them.
-  uint16_t start_address() const { return uint16_t(crtc[0x0C] << 8 | crtc[0x0D]); }
-
-  // Register files, readable by tests.
-  std::array<uint8_t, 8> seq{};
-  std::array<uint8_t, 9> gc{};
-  std::array<uint8_t, 25> crtc{};
-  std::array<uint8_t, 21> atc{};
-  uint8_t misc_output = 0;
-  uint8_t pel_mask = 0xFF;
 
  private:
   // Time of the first dot of `dot`, counted from power-on; exact for every frame.

@@ -20,7 +20,7 @@
 namespace pc {
 
 int32_t Vga::plane_offset(uint32_t offset) const {
-  switch ((gc[0x06] >> 2) & 3) {
+  switch (memory_map()) {
     case 0:
       return int32_t(offset & 0xFFFF);
     case 1:
@@ -36,40 +36,38 @@ uint8_t Vga::read(uint32_t window_offset) {
   const int32_t at = plane_offset(window_offset);
   if (at < 0) return 0xFF;
   const uint16_t offset = uint16_t(at);
-  if (seq[0x04] & 0x08) return planes_[offset & 3][offset & 0xFFFC];
-  if (gc[0x05] & 0x10) return planes_[(gc[0x04] & 2) | (offset & 1)][offset & 0xFFFE];
-  return planes_[gc[0x04] & 3][offset];
+  if (chain4()) return planes_[offset & 3][offset & 0xFFFC];
+  if (odd_even_reads()) return planes_[(read_map() & 2) | (offset & 1)][offset & 0xFFFE];
+  return planes_[read_map()][offset];
 }
 
 void Vga::write(uint32_t window_offset, uint8_t value) {
   const int32_t at = plane_offset(window_offset);
   if (at < 0) return;
   const uint16_t offset = uint16_t(at);
-  const uint8_t map_mask = seq[0x02];
-  if (seq[0x04] & 0x08) {
+  const uint8_t planes = map_mask();
+  if (chain4()) {
     const int plane = offset & 3;
-    if (map_mask & (1 << plane)) planes_[plane][offset & 0xFFFC] = value;
+    if (planes & (1 << plane)) planes_[plane][offset & 0xFFFC] = value;
     return;
   }
-  if (!(seq[0x04] & 0x04)) {
+  if (odd_even_writes()) {
     for (int plane = offset & 1; plane < 4; plane += 2)
-      if (map_mask & (1 << plane)) planes_[plane][offset & 0xFFFE] = value;
+      if (planes & (1 << plane)) planes_[plane][offset & 0xFFFE] = value;
     return;
   }
   for (int plane = 0; plane < 4; ++plane)
-    if (map_mask & (1 << plane)) planes_[plane][offset] = value;
+    if (planes & (1 << plane)) planes_[plane][offset] = value;
 }
 
 // What write() does for the window's first 64 KiB, as plain stores, where the memory map puts
 // them at plane offset 0-FFFFh and neither odd/even nor anything but chain-4 or the map mask
 // takes part.
 void Vga::update_stores() {
-  const uint8_t map_mask = seq[0x02];
   for (int p = 0; p < 4; ++p)
-    stores_.plane[size_t(p)] = (map_mask >> p) & 1 ? planes_[size_t(p)].data() : nullptr;
-  stores_.interleaved = seq[0x04] & 0x08;
-  const unsigned memory_map = (gc[0x06] >> 2) & 3;
-  stores_.direct = memory_map <= 1 && (stores_.interleaved || (seq[0x04] & 0x04));
+    stores_.plane[size_t(p)] = (map_mask() >> p) & 1 ? planes_[size_t(p)].data() : nullptr;
+  stores_.interleaved = chain4();
+  stores_.direct = memory_map() <= 1 && (chain4() || !odd_even_writes());
 }
 
 }  // namespace pc

@@ -27,19 +27,19 @@ constexpr uint8_t widen(uint8_t v) {
 }  // namespace
 
 int Vga::address_shift() const {
-  if (crtc[0x14] & 0x40) return 2;
-  return (crtc[0x17] & 0x40) ? 0 : 1;
+  if (doubleword_addressing()) return 2;
+  return byte_addressing() ? 0 : 1;
 }
 
 int Vga::lines_per_row() const {
-  return ((crtc[0x09] & 0x1F) + 1) << (crtc[0x09] >> 7);
+  return (max_scan_line() + 1) << (scan_doubling() ? 1 : 0);
 }
 
 void Vga::render(FrameImage& out) const {
   const bool text = mode() == DisplayMode::text;
-  out.width = text ? ((seq[0x01] & 0x01) ? 8 : 9) * 80 : graphics_width;
+  out.width = text ? (eight_dot_characters() ? 8 : 9) * 80 : graphics_width;
   out.pixels.resize(size_t(out.width) * FrameImage::height);
-  if (seq[0x01] & 0x20) {
+  if (screen_off()) {
     std::fill(out.pixels.begin(), out.pixels.end(), 0);
     out.palette.fill(0);
     return;
@@ -54,7 +54,7 @@ void Vga::render(FrameImage& out) const {
 }
 
 void Vga::render_graphics(FrameImage& out) const {
-  const int rows = lines_per_row(), pitch = 2 * crtc[0x13], shift = address_shift();
+  const int rows = lines_per_row(), pitch = 2 * row_offset(), shift = address_shift();
   for (int line = 0; line < FrameImage::height; ++line) {
     uint8_t* dst = out.pixels.data() + size_t(line) * graphics_width;
     if (line % rows != 0) {

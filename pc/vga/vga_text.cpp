@@ -32,21 +32,22 @@ bool is_line_drawing(uint8_t ch) {
 // The colour plane enable masks the 4-bit colour, the palette register gives six bits, and
 // the colour select register (14h) the top two (and bits 4-5 too when 10h bit 7 asks for it).
 uint8_t Vga::attribute_colour(uint8_t colour) const {
-  const uint8_t p = atc[colour & atc[0x12] & 0x0F] & 0x3F;
-  const uint8_t select = atc[0x14];
-  const uint8_t bits_4_5 = (atc[0x10] & 0x80) ? uint8_t((select & 0x03) << 4) : uint8_t(p & 0x30);
+  const uint8_t p = palette_register(colour & colour_plane_enable());
+  const uint8_t select = colour_select();
+  const uint8_t bits_4_5 =
+      colour_select_bits_4_5() ? uint8_t((select & 0x03) << 4) : uint8_t(p & 0x30);
   return uint8_t((select & 0x0C) << 4 | bits_4_5 | (p & 0x0F));
 }
 
 void Vga::render_text(FrameImage& out) const {
   const int dots = out.width / columns, rows = lines_per_row(), shift = address_shift();
-  const int pitch = 2 * crtc[0x13];
-  const bool blink = atc[0x10] & 0x08, line_graphics = atc[0x10] & 0x04;
+  const int pitch = 2 * row_offset();
+  const bool blink = blinking();
   const bool characters_shown = (ended_frame_ / character_blink_frames) % 2 == 0;
-  const bool cursor_shown = !(crtc[0x0A] & 0x20) && (ended_frame_ / cursor_blink_frames) % 2 == 0;
-  const uint16_t cursor_at = uint16_t(crtc[0x0E] << 8 | crtc[0x0F]);
-  const int cursor_first = crtc[0x0A] & 0x1F, cursor_last = crtc[0x0B] & 0x1F;
-  const int double_scan = crtc[0x09] >> 7;
+  const bool cursor_shown = !cursor_off() && (ended_frame_ / cursor_blink_frames) % 2 == 0;
+  const uint16_t cursor_at = cursor_location();
+  const int cursor_first = cursor_first_line(), cursor_last = cursor_last_line();
+  const int double_scan = scan_doubling() ? 1 : 0;
 
   uint8_t* dst = out.pixels.data();
   for (int line = 0; line < FrameImage::height; ++line) {
@@ -62,7 +63,7 @@ void Vga::render_text(FrameImage& out) const {
         if ((attr & 0x80) && !characters_shown) fg = bg;
       }
       int bits = scan < 32 ? planes_[2][uint16_t(ch * 32 + scan)] << 1 : 0;
-      if (dots == 9 && line_graphics && is_line_drawing(ch)) bits |= (bits >> 1) & 1;
+      if (dots == 9 && line_graphics() && is_line_drawing(ch)) bits |= (bits >> 1) & 1;
       if (cursor_shown && counter == cursor_at && scan >= cursor_first && scan <= cursor_last)
         bits = 0x1FF;
       const uint8_t fg_index = attribute_colour(fg), bg_index = attribute_colour(bg);

@@ -43,7 +43,7 @@ void Vga::on_event(Nanos at) {
   // The frame is shown with the registers as they stand at the retrace that ends it.
   ended_frame_ = frame;
   if (frame_listener_)
-    frame_listener_(FrameInfo{frame, at, mode(), start_address(), uint8_t(crtc[0x09] & 0x1F)});
+    frame_listener_(FrameInfo{frame, at, mode(), start_address(), max_scan_line()});
 }
 
 bool Vga::in_vertical_retrace(Nanos t) const {
