@@ -8,13 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/run_command.h"
@@ -159,28 +157,14 @@ TEST_F(OutputFileTest, TemporariesOfProcessesThatAreGoneGoWithTheNextOutputThere
 }
 
 TEST_F(OutputFileTest, ARunEndedWhereItStandsLeavesNoTemporaryBehind) {
-  const std::string tumka = std::string(TUMKA_BINARY_DIR) + "/tumka";
-  const std::string data = std::string(TUMKA_SOURCE_DIR) + "/assets";
-  const std::string wav = at("show.wav"), trace = at("show.tsv");
+  const std::string show = "--data " + std::string(TUMKA_SOURCE_DIR) + "/assets --headless " +
+                           "--keys 5Y --wav " + at("show.wav") + " --trace " + at("show.tsv");
   const struct {
     std::vector<int> signals;
     std::vector<int> endings;  // a signal that ended it, or an exit status as a negative number
   } cases[] = {{{SIGHUP}, {SIGHUP}}, {{SIGINT, SIGTERM}, {-130, -143}}};
   for (const auto& c : cases) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (const int s : c.signals) std::signal(s, SIG_DFL);  // as from a terminal
-      // On the interpreter: the translated show can be over within the wait.
-      ::execl(tumka.c_str(), "tumka", "--data", data.c_str(), "--headless", "--keys", "5Y", "--wav",
-              wav.c_str(), "--trace", trace.c_str(), "--cpu", "interpreter",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well inside the show's run
-    for (const int s : c.signals) ::kill(pid, s);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const int status = test_support::tumka_wait_status_after_signals(show, c.signals);
     const int ended_with = WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status);
     EXPECT_NE(std::find(c.endings.begin(), c.endings.end(), ended_with), c.endings.end())
         << ended_with;

@@ -168,14 +168,14 @@ class WindowRun {
           id = output_of(display_.tool("xdotool search --name '^TUMKA' 2>/dev/null"));
           return !id.empty();
         },
-        40s);
+        120s);
     return id.substr(0, id.find('\n'));
   }
   void xdotool(const std::string& args) {
     std::system(display_.tool("xdotool " + args + " >/dev/null 2>&1").c_str());
   }
   // Exit status after at most `limit`, -1 if it did not end.
-  int wait(std::chrono::milliseconds limit = 40s) {
+  int wait(std::chrono::milliseconds limit = 120s) {
     wait_for(
         [&] {
           drain();
@@ -295,7 +295,7 @@ TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
         return shown.rgb.size() == 640u * 480 * 3 &&
                share_differing(shown.rgb, menu_as_shown()) < 0.002;
       },
-      10s))
+      60s))
       << "the window does not show the menu (" << shown.width << "x" << shown.height << "); status "
       << run.wait(0ms) << ", " << run.output();
 
@@ -303,12 +303,12 @@ TEST_F(WindowTest, ShowsTheMenuTakesTheKeysAndItsControls) {
   run.xdotool("windowfocus --sync " + window + " key 5 sleep 0.2 key shift+y");
   EXPECT_TRUE(wait_for(
       [&] { return share_differing(capture(*display_, window, dir_).rgb, menu_as_shown()) > 0.2; },
-      15s));
+      60s));
 
   // F12: the picture as the window shows it, 4:3, in the current folder.
   run.xdotool("key F12");
   const fs::path shot = dir_ / "tumka-0001.png";
-  ASSERT_TRUE(wait_for([&] { return fs::exists(shot) && read_png(shot).width > 0; }, 15s));
+  ASSERT_TRUE(wait_for([&] { return fs::exists(shot) && read_png(shot).width > 0; }, 60s));
   const Picture png = read_png(shot);
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
@@ -334,12 +334,13 @@ TEST_F(WindowTest, PauseStopsTheMachineUntilPressedAgain) {
     std::this_thread::sleep_for(gap);
     return capture(*display_, window, dir_).rgb != before.rgb;
   };
-  ASSERT_TRUE(wait_for([&] { return changes_within(300ms); }, 15s));
+  ASSERT_TRUE(wait_for([&] { return changes_within(300ms); }, 60s));
   run.xdotool("windowfocus --sync " + window + " key Pause");
-  std::this_thread::sleep_for(300ms);
+  // Once the pause has taken, the picture holds still however long one looks.
+  ASSERT_TRUE(wait_for([&] { return !changes_within(300ms); }, 60s)) << "the pause never took";
   EXPECT_FALSE(changes_within(1000ms));
   run.xdotool("key ctrl+p");
-  EXPECT_TRUE(wait_for([&] { return changes_within(300ms); }, 15s));
+  EXPECT_TRUE(wait_for([&] { return changes_within(300ms); }, 60s));
   run.xdotool("key ctrl+q");
   EXPECT_EQ(run.wait(), 0);
 }

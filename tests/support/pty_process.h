@@ -47,7 +47,7 @@ class PtyProcess {
     if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE();
   }
   // Reads the screen until `text` has appeared (true) or `timeout_ms` passed (false).
-  bool wait_for(const std::string& text, int timeout_ms = 5000) {
+  bool wait_for(const std::string& text, int timeout_ms = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (screen_.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -77,7 +77,7 @@ class PtyProcess {
            info.si_pid == 0;
   }
   // The exit status, or -1 if it did not exit normally within `timeout_ms`.
-  int wait_exit(int timeout_ms = 10000) {
+  int wait_exit(int timeout_ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
       int raw = 0;

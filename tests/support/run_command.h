@@ -1,14 +1,17 @@
 #pragma once
 // Running the tumka binary from a test as a user would, and naming a test's scratch files.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -58,14 +61,46 @@ inline CommandResult run_tumka(const std::string& args) {
   return r;
 }
 
-// build/tumka with `args`, in the background without a terminal (SDL on its dummy drivers), sent
-// SIGINT or SIGTERM (`signal` "INT" or "TERM") half a second on; its exit status.
-// (On the interpreter: the translated headless show can be over before the signal comes.)
+// build/tumka with `args` (through the shell), without a terminal (SDL on its dummy drivers) and
+// with SIGINT, SIGTERM and SIGHUP at their defaults, as from a terminal. Once it has written its
+// first byte of output, by which time its handlers are in place, `signals` are sent one after
+// another; returns how it ended as waitpid gives it. Fails the test when no output comes within
+// a minute. (On the interpreter: the translated headless show can be over before the signal.)
+inline int tumka_wait_status_after_signals(const std::string& args,
+                                           const std::vector<int>& signals) {
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(out[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    const std::string command = "exec env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy " +
+                                tumka_path() + " " + args + " --cpu interpreter </dev/null";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  pollfd started{out[0], POLLIN, 0};
+  const bool ready = ::poll(&started, 1, 60'000) == 1;
+  EXPECT_TRUE(ready) << "no output within a minute from: tumka " << args;
+  for (const int s : signals) ::kill(pid, ready ? s : SIGKILL);
+  char drain[4096];
+  while (::read(out[0], drain, sizeof drain) > 0) {
+  }
+  ::close(out[0]);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// The exit status after SIGINT or SIGTERM (`signal` "INT" or "TERM"), sent as above; minus the
+// signal's number when the signal itself ended the process.
 inline int tumka_status_after_signal(const std::string& args, const std::string& signal) {
-  return run_shell("SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy " + tumka_path() + " " + args +
-                   " --cpu interpreter </dev/null >/dev/null 2>&1 & p=$!; sleep 0.5; kill -" +
-                   signal + " $p; wait $p")
-      .status;
+  const int status = tumka_wait_status_after_signals(args, {signal == "TERM" ? SIGTERM : SIGINT});
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 }  // namespace test_support
