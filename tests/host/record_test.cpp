@@ -204,6 +204,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Recording{"webm", "1440x1080", 1440, 1080, "vp9", "opus", "matroska,webm"}),
     [](const auto& info) { return std::string(info.param.ext); });
 
+// 16-bit mono samples from raw little-endian bytes.
+std::vector<int16_t> samples_of(const std::string& bytes) {
+  std::vector<int16_t> out(bytes.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = int16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+  return out;
+}
+
+// The lag in samples (within `most` either way) at which `b` best matches `a` over `span`
+// samples from `from`: b[i + lag] against a[i].
+int best_lag(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t from, size_t span,
+             int most) {
+  int best = 0;
+  double best_score = -1e300;
+  for (int lag = -most; lag <= most; ++lag) {
+    double score = 0;
+    for (size_t i = from; i < from + span; ++i) score += double(a[i]) * b[size_t(int(i) + lag)];
+    if (score > best_score) best_score = score, best = lag;
+  }
+  return best;
+}
+
+// The recording's sound, decoded on the file's own timeline, is the run's --wav to the sample:
+// the best match between the two is at lag 0 (a frame's shift would be 685 samples).
+TEST(RecordSound, LinesUpWithTheRunsWavToTheSample) {
+  const test_support::ScratchFolder scratch("record");
+  const fs::path& dir = scratch.path();
+  const std::string frames = " --max-frames 150";
+  ASSERT_EQ(run_tumka("record '" + (dir / "show.mp4").string() + "'" + data_option + frames +
+                      " >/dev/null")
+                .status,
+            0);
+  ASSERT_EQ(run_tumka("--headless --keys 5Y" + data_option + frames + " --wav '" +
+                      (dir / "show.wav").string() + "' >/dev/null")
+                .status,
+            0);
+  const std::vector<int16_t> recorded =
+      samples_of(run_shell("ffmpeg -v error -i '" + (dir / "show.mp4").string() +
+                           "' -af aresample=async=1:first_pts=0 -f s16le -ac 1 -ar 48000 -")
+                     .out);
+  const std::string wav_bytes = run_shell("tail -c +45 '" + (dir / "show.wav").string() + "'").out;
+  const std::vector<int16_t> played = samples_of(wav_bytes);
+  constexpr size_t from = 4800, span = 48000;  // a second of music, from 0.1 s
+  constexpr int most = 2000;
+  ASSERT_GE(recorded.size(), from + span + most);
+  ASSERT_GE(played.size(), from + span + most);
+  EXPECT_NEAR(best_lag(played, recorded, from, span, most), 0, 1);
+}
+
 TEST(RecordRefuses, BadInputBeforeAnythingRuns) {
   const test_support::ScratchFolder scratch("record");
   const fs::path& dir = scratch.path();
