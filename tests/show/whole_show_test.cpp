@@ -140,14 +140,14 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   // its cycling and its drain), the particles and their fade, the still picture, the landscape
   // (snow and stretch), the closing warp (its first frames and its fade), the cleared end.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "20ce23f847064d9f"},  {560, "e96dbb922335ab0c"},   {900, "6ff77025deaec85c"},
-      {1100, "4c4769594e3336f9"}, {1165, "c30fdc36b0fb84e8"},  {1166, "54fdbf677a66fbce"},
-      {2000, "ec6511c9590fb2f9"}, {3000, "8b3aae1a269153d9"},  {3260, "f99036090028f74a"},
+      {300, "19595e4f0ea6006d"},  {560, "72fc7803199895fc"},   {900, "fbd0ea715cd56934"},
+      {1100, "00913c3188db0402"}, {1165, "7f0ecaa4e74685f3"},  {1166, "2d632bde1afc6bca"},
+      {2000, "188a1a28b3acf4f8"}, {3000, "39f5a76544455dfb"},  {3260, "50867503a4513fef"},
       {3400, "69a95db8f56a5412"}, {4000, "20274d998c9c3700"},  {4880, "7321adb26f00892b"},
-      {5000, "3f9378de1538a92a"}, {5500, "6274c22efbdb7d56"},  {6500, "a2c065a9a33ab27a"},
-      {7200, "da22660858992b69"}, {7540, "7a63844fd54acc5e"},  {7554, "efba1c6e2d261c0c"},
-      {7555, "70cf73a532bf1686"}, {8500, "bb5e26220fd6177b"},  {9500, "91075d24eea8e660"},
-      {9700, "8b6fd847dda36f74"}, {10000, "6f3985cbee83462f"},
+      {5000, "b81fff95b30ed656"}, {5500, "7a8e6554e56fabc6"},  {6500, "822e826bcb68dbba"},
+      {7200, "117ad1733af0dfa1"}, {7540, "4649d14c748450a0"},  {7554, "6d36982f14e11b8a"},
+      {7555, "c79617a59e8fac21"}, {8500, "0baee58aa0769c4a"},  {9500, "b5b16b12e07e7c48"},
+      {9700, "8711b20795654dcb"}, {10000, "21827a5cf0951caf"},
   };
   const std::string wav_hash = "168ff2b99039fd61";
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;

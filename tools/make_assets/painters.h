@@ -6,8 +6,8 @@ namespace assets {
 
 // Title picture under the credits; leaves entries 240-255 to the font.
 Picture paint_title();
-// The warp's picture: a plasma in the cyclic ramp of entries 16-79.
-Picture paint_plasma();
+// The picture warp's source: squares in the cyclic ramp of entries 16-79 under the show's name.
+Picture paint_warp();
 // The still picture between the particles and the landscape.
 Picture paint_still();
 // The landscape's height field (0 highest, 255 lowest); entries 56-255 shade depth slices.
