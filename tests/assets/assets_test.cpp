@@ -230,17 +230,34 @@ TEST(Assets, FontLoadsWithDistinctGlyphsOfThirtyTwoPixels) {
   EXPECT_EQ(glyphs.size(), 55u);
 }
 
-TEST(Assets, ModuleHasNineteenPositionsOfSixtyFourRowsAtTheStartSpeed) {
+TEST(Assets, ModuleIsArrangedToTheShowsCues) {
   const Bytes m = read_bytes(assets_dir / "physical.mod");
   EXPECT_LT(m.size(), 300u * 1024);
   EXPECT_EQ(std::string(m.begin() + 1080, m.begin() + 1084), "M.K.");
   ASSERT_EQ(m[950], 19);
   for (int pos = 0; pos < 19; ++pos) EXPECT_EQ(m[size_t(952 + pos)], pos);
-  // No speed or tempo change, no jump and no break: every position plays 64 rows at speed 6.
-  for (size_t cell = 1084; cell < 1084 + 19 * 1024; cell += 4) {
-    const int effect = m[cell + 2] & 0x0F;
-    EXPECT_TRUE(effect != 0xB && effect != 0xD && effect != 0xF) << "cell at " << cell;
+  // No speed or tempo change and no jump: a position plays its rows up to a break to the next
+  // position's first row, 8.4 frames a row at speed 6 and 125 BPM.
+  std::vector<int> rows(19, 64);
+  for (int pos = 0; pos < 19; ++pos) {
+    for (int cell = 0; cell < 256 && rows[size_t(pos)] == 64; ++cell) {
+      const size_t at = 1084 + size_t(pos) * 1024 + size_t(cell) * 4;
+      const int effect = m[at + 2] & 0x0F;
+      EXPECT_TRUE(effect != 0xB && effect != 0xF) << "position " << pos << ", cell " << cell;
+      if (effect == 0xD) {
+        EXPECT_EQ(m[at + 3], 0) << "position " << pos;
+        rows[size_t(pos)] = cell / 4 + 1;
+      }
+    }
   }
+  const auto frames = [&rows](int pos) { return rows[size_t(pos)] * 8.4; };
+  EXPECT_GE(frames(0), 480) << "the credits' first three words, 160 frames each";
+  EXPECT_GE(frames(1), 55 + 480) << "the first wipe and the next three words";
+  EXPECT_NEAR((frames(18) - 49) / 70.086, 2.0, 0.5) << "seconds of black after the closing fade";
+  double total = 0;
+  for (int pos = 0; pos < 19; ++pos) total += frames(pos) / 70.086;
+  EXPECT_GE(total, 120);
+  EXPECT_LE(total, 180);
 }
 
 }  // namespace
