@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run start test test-asan fuzz bench assets clean
+.PHONY: all bootstrap configure build run start test test-asan fuzz bench assets contact-sheet clean
 
 all: build
 
@@ -53,6 +53,10 @@ bench: build
 
 assets: build
 	@$(BUILD)/tools/make_assets assets
+
+# The whole show at a glance: frames at even steps from start to end in one PNG.
+contact-sheet: build
+	@scripts/contact_sheet $(BUILD) $(BUILD)/contact-sheet.png assets
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

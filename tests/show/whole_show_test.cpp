@@ -78,6 +78,22 @@ ShowRun run_whole_show(const std::string& cpu = "") {
   return run;
 }
 
+// Samples each position of the default song plays at 21000 Hz: its rows up to its pattern break,
+// 6 ticks of 420 samples each (the song keeps speed 6 and 125 BPM).
+std::vector<uint64_t> position_samples() {
+  std::ifstream in(std::string(TUMKA_SOURCE_DIR) + "/assets/physical.mod", std::ios::binary);
+  const std::vector<uint8_t> m{std::istreambuf_iterator<char>(in), {}};
+  std::vector<uint64_t> samples;
+  for (size_t pos = 0; pos < m.at(950); ++pos) {
+    const size_t pattern = 1084 + size_t(m.at(952 + pos)) * 1024;
+    uint64_t rows = 64;
+    for (size_t cell = 0; cell < 256 && rows == 64; ++cell)
+      if ((m.at(pattern + cell * 4 + 2) & 0x0F) == 0xD) rows = cell / 4 + 1;
+    samples.push_back(rows * 6 * 420);
+  }
+  return samples;
+}
+
 // First frame of each run of frames in the same mode.
 std::vector<std::pair<uint64_t, std::string>> mode_changes(const std::vector<TraceRow>& rows) {
   std::vector<std::pair<uint64_t, std::string>> changes;
@@ -93,24 +109,33 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
   const auto& rows = run.rows;
   EXPECT_EQ(rows.front().frame, 0u);  // the mode is set before the first retrace
 
-  // Credits in 13h for 2 x 480 word frames, the waits and the 55 + 81 wipe frames; the warp until
-  // the frame after its 64-frame drain; particles, still picture and landscape in 13h; the
-  // closing warp; then the clear and the wait for the song to leave its last position.
-  const std::vector<std::pair<uint64_t, std::string>> expected = {
-      {0, "13h"}, {1157, "unchained"}, {3290, "13h"}, {7546, "unchained"}};
-  EXPECT_EQ(mode_changes(rows), expected);
-
-  // The song is the clock: 64 rows x 6 ticks x 420 samples per position, 300 samples a frame.
+  // The song is the clock: each position's rows x 6 ticks x 420 samples, 300 samples a frame.
   // The prefill mixes the first 300; each interrupt after that mixes the next 300 just after
   // its retrace, so a frame's line shows the position of the samples mixed before it.
   const auto frame_of_sample = [](uint64_t sample) { return sample / 300 + 1; };
+  const std::vector<uint64_t> samples = position_samples();
+  ASSERT_EQ(samples.size(), 19u);
   std::map<int, uint64_t> position_starts;
   for (const TraceRow& r : rows) position_starts.emplace(r.song_pos, r.frame);
-  for (int pos = 1; pos <= 18; ++pos)
-    EXPECT_EQ(position_starts[pos], frame_of_sample(uint64_t(pos) * 161280)) << pos;
+  uint64_t start = 0;
+  for (int pos = 1; pos <= 18; ++pos) {
+    start += samples[size_t(pos - 1)];
+    EXPECT_EQ(position_starts[pos], frame_of_sample(start)) << pos;
+  }
   // The run ends when the song leaves position 18: it wraps to 0, the music's end.
   EXPECT_EQ(rows.back().song_pos, 18);
-  EXPECT_EQ(rows.back().frame, frame_of_sample(19u * 161280) - 1);
+  EXPECT_EQ(rows.back().frame, frame_of_sample(start + samples[18]) - 1);
+
+  // Credits in 13h until the song reaches position 2 and the 81 frames of the second wipe; the
+  // warp until the frame after its 64-frame drain, which starts with position 6; particles,
+  // still picture and landscape in 13h until the 19 frames of the stretch after position 14;
+  // the closing warp; then the clear and the wait for the song to leave its last position.
+  const std::vector<std::pair<uint64_t, std::string>> expected = {
+      {0, "13h"},
+      {position_starts[2] + 81, "unchained"},
+      {position_starts[6] + 64, "13h"},
+      {position_starts[14] + 19, "unchained"}};
+  EXPECT_EQ(mode_changes(rows), expected);
 
   // The wipes scroll the start address one step a frame: 0..54, then on from 54; each frame
   // shows the value set in it. The last, 134, is set in the frame in which the picture warp's
@@ -129,27 +154,27 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
 
   // The warps show 50 rows of 8 scan lines; the landscape stretches to 20 lines a row.
   EXPECT_EQ(rows[2000].maxscan, 7u);
-  EXPECT_EQ(rows[8500].maxscan, 7u);
+  EXPECT_EQ(rows[8000].maxscan, 7u);
   // (the 19th step is set in the last frame before the closing warp's mode set).
-  for (unsigned i = 1; i <= 18; ++i) EXPECT_EQ(rows[7527 + i].maxscan, i) << i;
+  for (unsigned i = 1; i <= 18; ++i) EXPECT_EQ(rows[position_starts[14] + i].maxscan, i) << i;
 
-  // What the card played: 145.7 s of 48 kHz 16-bit mono.
-  EXPECT_NEAR(double(run.wav_bytes - 44) / 96000.0, 145.7, 0.2);
+  // What the card played: 121.8 s of 48 kHz 16-bit mono.
+  EXPECT_NEAR(double(run.wav_bytes - 44) / 96000.0, 121.8, 0.2);
 
   // Frames inside every scene: the credits' words and wipes, the picture warp (its first frames,
   // its cycling and its drain), the particles and their fade, the still picture, the landscape
   // (snow and stretch), the closing warp (its first frames and its fade), the cleared end.
   const std::map<uint64_t, std::string> hashes = {
-      {300, "20ce23f847064d9f"},  {560, "e96dbb922335ab0c"},   {900, "6ff77025deaec85c"},
-      {1100, "4c4769594e3336f9"}, {1165, "c30fdc36b0fb84e8"},  {1166, "54fdbf677a66fbce"},
-      {2000, "ec6511c9590fb2f9"}, {3000, "8b3aae1a269153d9"},  {3260, "f99036090028f74a"},
-      {3400, "69a95db8f56a5412"}, {4000, "20274d998c9c3700"},  {4880, "7321adb26f00892b"},
-      {5000, "3f9378de1538a92a"}, {5500, "6274c22efbdb7d56"},  {6500, "a2c065a9a33ab27a"},
-      {7200, "da22660858992b69"}, {7540, "7a63844fd54acc5e"},  {7554, "efba1c6e2d261c0c"},
-      {7555, "70cf73a532bf1686"}, {8500, "bb5e26220fd6177b"},  {9500, "91075d24eea8e660"},
-      {9700, "8b6fd847dda36f74"}, {10000, "6f3985cbee83462f"},
+      {300, "19595e4f0ea6006d"},  {560, "72fc7803199895fc"},  {900, "fbd0ea715cd56934"},
+      {1100, "00913c3188db0402"}, {1165, "7f0ecaa4e74685f3"}, {1166, "2d632bde1afc6bca"},
+      {2000, "188a1a28b3acf4f8"}, {3000, "39f5a76544455dfb"}, {3260, "50867503a4513fef"},
+      {3400, "69a95db8f56a5412"}, {4000, "20274d998c9c3700"}, {4600, "774787dc0aa10b02"},
+      {4900, "b81fff95b30ed656"}, {5500, "c9bef7b8dba08598"}, {6000, "c4a9c441bb4753cb"},
+      {6500, "37b65a1653cc7cab"}, {6734, "9b58209c9349e45e"}, {6748, "6d36982f14e11b8a"},
+      {6749, "c79617a59e8fac21"}, {7300, "9c5ab3d0021065ea"}, {8000, "9359f86a96772e7e"},
+      {8360, "5cbec6fbb8bb21a5"}, {8500, "21827a5cf0951caf"},
   };
-  const std::string wav_hash = "168ff2b99039fd61";
+  const std::string wav_hash = "baaf669377547741";
   for (const auto& [frame, hash] : hashes) EXPECT_EQ(rows[frame].hash, hash) << frame;
   EXPECT_EQ(run.wav_hash, wav_hash);
 

@@ -33,39 +33,13 @@ constexpr std::array<std::array<uint8_t, 3>, 16> font_colours = {{
     {63, 63, 54},
 }};
 
-bool cell_on(const GlyphDesign& d, int cx, int cy) {
-  return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 && d[size_t(cy)][cx] == '#';
-}
-
-// Ink at pixel (x, y): the cell's own ink with its outer corners cut, plus the inner corners
-// of diagonal steps filled, so slanted strokes run smooth instead of in stairs.
-bool ink(const GlyphDesign& d, int x, int y) {
-  const double fx = double(x - left) / cell_w + 0.5 / cell_w,
-               fy = double(y - top) / cell_h + 0.5 / cell_h;
-  if (fx < 0 || fy < 0) return false;
-  const int cx = int(fx), cy = int(fy);
-  const double u = fx - cx, v = fy - cy;
-  const bool on = cell_on(d, cx, cy);
-  // A dot on its own (as in ". : ! ;") stays square; it would shrink to a speck.
-  const bool alone = !cell_on(d, cx - 1, cy) && !cell_on(d, cx + 1, cy) &&
-                     !cell_on(d, cx, cy - 1) && !cell_on(d, cx, cy + 1);
-  for (const int dx : {-1, 1}) {
-    for (const int dy : {-1, 1}) {
-      const double cu = dx < 0 ? u : 1 - u, cv = dy < 0 ? v : 1 - v;  // distance to the corner
-      if (cu + cv >= 0.5) continue;
-      const bool h = cell_on(d, cx + dx, cy), vert = cell_on(d, cx, cy + dy);
-      if (on && !alone && !h && !vert && !cell_on(d, cx + dx, cy + dy)) return false;
-      if (!on && h && vert) return true;
-    }
-  }
-  return on;
-}
-
 Glyph draw(const GlyphDesign& d) {
   Glyph g{};
   std::array<bool, glyph_edge * glyph_edge> inked{};
   for (int y = 0; y < glyph_edge; ++y)
-    for (int x = 0; x < glyph_edge; ++x) inked[size_t(y * glyph_edge + x)] = ink(d, x, y);
+    for (int x = 0; x < glyph_edge; ++x)
+      inked[size_t(y * glyph_edge + x)] =
+          design_ink(d, (x + 0.5 - left) / cell_w, (y + 0.5 - top) / cell_h);
   for (int y = 0; y < glyph_edge; ++y) {
     for (int x = 0; x < glyph_edge; ++x) {
       uint8_t c = background;

@@ -1,5 +1,7 @@
 #include "tools/make_assets/glyph_designs.h"
 
+#include <stdexcept>
+
 namespace assets {
 
 // A to Z, Å Ä Ö, 0 to 9, then ! " ' + - . / : ; = ? \ _ , < >
@@ -60,5 +62,41 @@ const std::array<GlyphDesign, 55> glyph_designs = {{
     {"   # ", "  #  ", " #   ", "#    ", " #   ", "  #  ", "   # "},  // <
     {" #   ", "  #  ", "   # ", "    #", "   # ", "  #  ", " #   "},  // >
 }};
+
+namespace {
+
+bool cell_on(const GlyphDesign& d, int cx, int cy) {
+  return cx >= 0 && cx < 5 && cy >= 0 && cy < 7 && d[size_t(cy)][cx] == '#';
+}
+
+}  // namespace
+
+bool design_ink(const GlyphDesign& d, double u, double v) {
+  if (u < 0 || v < 0) return false;
+  const int cx = int(u), cy = int(v);
+  const double fu = u - cx, fv = v - cy;
+  const bool on = cell_on(d, cx, cy);
+  // A dot on its own (as in ". : ! ;") stays square; it would shrink to a speck.
+  const bool alone = !cell_on(d, cx - 1, cy) && !cell_on(d, cx + 1, cy) &&
+                     !cell_on(d, cx, cy - 1) && !cell_on(d, cx, cy + 1);
+  for (const int dx : {-1, 1}) {
+    for (const int dy : {-1, 1}) {
+      const double cu = dx < 0 ? fu : 1 - fu, cv = dy < 0 ? fv : 1 - fv;  // to the corner
+      if (cu + cv >= 0.5) continue;
+      const bool h = cell_on(d, cx + dx, cy), vert = cell_on(d, cx, cy + dy);
+      // The outer corner of an L, where strokes run on both ways, stays square.
+      const bool elbow = cell_on(d, cx - dx, cy) && cell_on(d, cx, cy - dy);
+      if (on && !alone && !elbow && !h && !vert && !cell_on(d, cx + dx, cy + dy)) return false;
+      if (!on && h && vert) return true;
+    }
+  }
+  return on;
+}
+
+const GlyphDesign& design_of(char c) {
+  if (c >= 'A' && c <= 'Z') return glyph_designs[size_t(c - 'A')];
+  if (c >= '0' && c <= '9') return glyph_designs[size_t(29 + c - '0')];
+  throw std::invalid_argument(std::string("no design for ") + c);
+}
 
 }  // namespace assets

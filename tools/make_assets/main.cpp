@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     write_file(dir / "naama.lbm", assets::iff_picture(assets::paint_title()));
-    write_file(dir / "blasma.lbm", assets::iff_picture(assets::paint_plasma()));
+    write_file(dir / "blasma.lbm", assets::iff_picture(assets::paint_warp()));
     write_file(dir / "pilo.lbm", assets::iff_picture(assets::paint_still()));
     write_file(dir / "vaalee.lbm", assets::iff_picture(assets::paint_height_field()));
     write_file(dir / "daend.lbm", assets::iff_picture(assets::paint_closing()));

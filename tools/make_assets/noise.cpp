@@ -42,4 +42,8 @@ double fractal_noise(double x, double y, int octaves, uint32_t seed, int period)
   return sum / total;
 }
 
+double ridged_noise(double x, double y, int octaves, uint32_t seed) {
+  return 1 - std::abs(fractal_noise(x, y, octaves, seed) - 0.5) * 2;
+}
+
 }  // namespace assets

@@ -23,5 +23,7 @@ class Rng {
 double value_noise(double x, double y, uint32_t seed, int period = 1 << 20);
 // Fractal sum of `octaves` noise layers, each twice as fine and half as strong; 0..1.
 double fractal_noise(double x, double y, int octaves, uint32_t seed, int period = 1 << 20);
+// Fractal noise folded about its middle: 1 along sharp ridges, 0 in the valleys between.
+double ridged_noise(double x, double y, int octaves, uint32_t seed);
 
 }  // namespace assets

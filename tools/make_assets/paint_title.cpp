@@ -1,79 +1,304 @@
-// The title picture: a face of shaded discs on the right, a dark sunburst behind the credits.
-// Entry 0 is black, the colour of the glyphs' own background, so the words' boxes read as
-// black bands; entries 240-255 stay free for the font.
+// The title picture under the credits: three bevelled slots on the left, made for the words the
+// credits zoom into them, and on the right a grinning face looking their way. The face keeps to
+// columns 222-318: the credits' words end at column 209, and the first wipe keeps columns
+// 220-319, so the face shows whole beside the second group too. Entry 0 is black, as the glyphs'
+// background and the wiped screen are; entries 240-255 stay free for the font.
 #include <algorithm>
 #include <cmath>
 
+#include "tools/make_assets/line_art.h"
 #include "tools/make_assets/painters.h"
+#include "tools/make_assets/shading.h"
 
 namespace assets {
 
 namespace {
 
-constexpr int rays_first = 1, rays_last = 63;     // the sunburst, dark blue to violet
-constexpr int skin_first = 64, skin_last = 127;   // the face, shadow to highlight
-constexpr int eye_first = 128, eye_last = 159;    // eyes and mouth, dark to bright
-constexpr int hair_first = 160, hair_last = 191;  // hair, dark to light orange
-constexpr double face_x = 256, face_y = 104, face_r = 58;
+// Every ramp starts at the line colour, so darkening a shade is also how lines are drawn and
+// anti-aliased.
+const Rgb line_colour{22, 10, 30};
+constexpr Ramp sky{1, 47}, steel{48, 63}, skin{64, 95}, hair{96, 127}, white{128, 135},
+    iris{136, 151}, mouth{152, 167}, shirt{168, 199}, blush{200, 207};
 
-int shade(int first, int last, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return first + int(std::lround(t * (last - first)));
+enum Region {
+  backdrop,
+  shirt_part,
+  neck,
+  ear,
+  head,
+  hair_part,
+  brow,
+  eye,
+  iris_part,
+  pupil,
+  glint,
+  mouth_part,
+  teeth,
+  tongue
+};
+
+constexpr double hx = 270, hy = 104;  // the head's centre
+constexpr double eye_y = 101, eye_dx = 16;
+
+// The slots: the credits' boxes are 160 x 33 at columns 50-209, from rows 34, 84 and 134.
+constexpr int slot_left = 45, slot_right = 214;
+constexpr int slot_tops[] = {29, 79, 129};
+constexpr int slot_height = 43;
+
+double head_half_width(double y) {
+  const double chin = std::clamp((y - hy) / 44.0, 0.0, 1.0);
+  return 37.0 - 8.0 * std::pow(chin, 1.4);
 }
 
-// Lambert light from the upper left on a sphere of radius r around (cx, cy); -1 outside.
-double sphere_light(double x, double y, double cx, double cy, double r) {
-  const double u = (x - cx) / r, v = (y - cy) / r;
-  const double d2 = u * u + v * v;
-  if (d2 > 1) return -1;
-  const double w = std::sqrt(1 - d2);
-  return std::clamp(-0.45 * u - 0.55 * v + 0.70 * w, 0.0, 1.0);
+bool in_head(double x, double y) {
+  const double u = (x - hx) / head_half_width(y), v = (y - hy) / 45.0;
+  return u * u + v * v <= 1;
 }
 
-int background(int x, int y) {
-  const double a = std::atan2(y - 100.0, x - 110.0);
-  const double d = std::hypot(x - 110.0, y - 100.0);
-  const double ray = 0.5 + 0.5 * std::cos(a * 12.0);
-  const double fall = std::clamp(1.0 - d / 260.0, 0.0, 1.0);
-  return shade(rays_first, rays_last, (0.25 + 0.75 * ray) * fall);
+// The fringe's lower edge: locks swept towards the left, each ending in a point.
+double fringe(double x) {
+  const double f = (x - 228.0) / 13.0;
+  const double tooth = std::pow(f - std::floor(f), 1.7);
+  const double temple = std::pow(std::abs(x - hx) / 40.0, 2.0) * 14.0;
+  return 78.0 + 9.0 * tooth - temple;
 }
 
-int face(int x, int y) {
-  // Hair: a larger disc behind and above the head.
-  const double hair = sphere_light(x, y, face_x, face_y - 16, face_r + 10);
-  const double head = sphere_light(x, y, face_x, face_y + 4, face_r);
-  if (head < 0) return hair < 0 ? -1 : shade(hair_first, hair_last, hair);
-  if (y < face_y - 38 && hair >= 0) return shade(hair_first, hair_last, hair);  // fringe
-  for (const double ex : {face_x - 21, face_x + 21}) {
-    const double eye = sphere_light(x, y, ex, face_y - 8, 11);
-    if (eye >= 0) {
-      const double pupil = std::hypot(x - (ex + 2), y - (face_y - 6));
-      return pupil < 5 ? eye_first : shade(eye_first + 8, eye_last, eye);
+bool in_hair(double x, double y) {
+  if (!in_ellipse(x, y, hx, 87, 44, 39)) {
+    // Two tufts standing up from the crown.
+    return segment_distance(x, y, 262, 52, 252, 38) < 4.5 - (52 - y) * 0.25 ||
+           segment_distance(x, y, 274, 50, 282, 35) < 4.5 - (50 - y) * 0.25;
+  }
+  return y < fringe(x) || !in_head(x, y);
+}
+
+double mouth_top(double x) {
+  const double u = (x - hx) / 17.0;
+  return 125.0 - 6.0 * u * u;
+}
+
+bool in_mouth(double x, double y) {
+  return y > mouth_top(x) && in_ellipse(x, y, hx, 125, 17, 11);
+}
+
+double shoulder(double x) {
+  const double d = std::max(0.0, std::abs(x - hx) - 16.0) / 56.0;
+  return 160.0 + 22.0 * d * d;
+}
+
+Region region_at(double x, double y) {
+  for (const double side : {-1.0, 1.0}) {
+    const double ex = hx + side * eye_dx;
+    if (in_ellipse(x, y, ex, eye_y, 10, 12)) {
+      // Both eyes look left, towards the words.
+      const double ix = ex - 4.5, iy = eye_y + 1.5;
+      if (in_ellipse(x, y, ix - 1.5, iy - 3.5, 1.9, 1.9)) return glint;
+      if (in_ellipse(x, y, ix, iy, 3.3, 3.6)) return pupil;
+      if (in_ellipse(x, y, ix, iy, 6.2, 6.8)) return iris_part;
+      return eye;
+    }
+    // Brows raised in a grin.
+    const double bx = hx + side * 17.0;
+    if (segment_distance(x, y, bx - 8, 85 + side * 1.5, bx + 8, 85 - side * 1.5) < 2.2) return brow;
+  }
+  if (in_mouth(x, y)) {
+    if (y < mouth_top(x) + 3.2) return teeth;
+    if (in_ellipse(x, y, hx + 3, 134.5, 9, 4.5)) return tongue;
+    return mouth_part;
+  }
+  if (in_hair(x, y)) return hair_part;
+  if (in_head(x, y)) return head;
+  if (in_ellipse(x, y, hx - 36, 108, 6.5, 10) || in_ellipse(x, y, hx + 36, 108, 6.5, 10))
+    return ear;
+  const double collar = 15.0 - (y - 150.0) * 0.45;
+  if (y > shoulder(x) && std::abs(x - hx) > collar) return shirt_part;
+  if (std::abs(x - hx) < 13 + std::max(0.0, y - 150) * 0.15 && y > 130) return neck;
+  return backdrop;
+}
+
+bool outlined(int a, int b) {
+  const auto soft = [](int r) {
+    return r == brow || r == pupil || r == glint || r == teeth || r == tongue || r == mouth_part;
+  };
+  if (soft(a) && soft(b)) return false;
+  if ((a == brow || b == brow) && (a == head || b == head || a == hair_part || b == hair_part))
+    return false;
+  if (a == glint || b == glint) return false;
+  return true;
+}
+
+// The sunburst behind the face, deep blue to violet, falling into the dark at the corners.
+double sky_shade(int x, int y) {
+  const double a = std::atan2(y - hy, x - hx), d = std::hypot(x - hx, y - hy);
+  const double ray = std::pow(0.5 + 0.5 * std::cos(a * 14.0), 1.5);
+  const double fall = std::clamp(1.0 - d / 340.0, 0.0, 1.0);
+  return (0.32 + 0.5 * ray) * fall + 0.1;
+}
+
+double skin_shade(double x, double y) {
+  double t = dome_light(x, y, hx, hy - 4, 44, 52, 0.25);
+  // The nose: a lit tip with its shadow below and to the right.
+  const double nose = dome_light(x, y, hx - 2, 113, 5.5, 5, 0.3);
+  if (nose >= 0) t = std::max(t, 0.45 + 0.5 * nose);
+  if (in_ellipse(x, y, hx + 2, 119, 6, 2.4) && !in_ellipse(x, y, hx - 2, 113, 5.5, 5)) t *= 0.7;
+  // Shadow of the fringe across the forehead.
+  if (y < fringe(x) + 4) t *= 0.78;
+  // Creases at the mouth's corners.
+  for (const double side : {-1.0, 1.0})
+    if (segment_distance(x, y, hx + side * 18, 119, hx + side * 20, 125) < 0.9) t *= 0.55;
+  return t;
+}
+
+double hair_shade(double x, double y) {
+  double t = dome_light(x, y, hx, 85, 48, 44, 0.15);
+  if (t < 0) t = 0.35;
+  // Strands running down and to the left, and a band of shine across the crown.
+  t += 0.10 * std::sin((x * 0.8 + y * 0.45) / 1.9);
+  const double r = std::hypot((x - hx) / 44.0, (y - 87) / 39.0);
+  if (r > 0.55 && r < 0.72 && x < hx + 10 && y < 80) t += 0.35;
+  return t;
+}
+
+double shade_at(Region r, double x, double y) {
+  switch (r) {
+    case shirt_part: {
+      double t = dome_light(x, y, hx, 220, 90, 70, 0.3);
+      if (t < 0) t = 0.3;
+      // Folds from the armpits towards the collar.
+      const double fold = std::sin((std::abs(x - hx) - (y - 160) * 0.8) / 5.0);
+      return t - 0.12 * std::max(0.0, fold - 0.6) / 0.4;
+    }
+    case neck:
+      return 0.22 + 0.3 * smoothstep(144, 162, y) - 0.1 * (x > hx + 6);
+    case ear:
+      return 0.55 * std::max(0.2, dome_light(x, y, hx, 108, 42, 14, 0.4));
+    case head:
+      return skin_shade(x, y);
+    case hair_part:
+      return hair_shade(x, y);
+    case brow:
+      return 0.2;
+    case eye:
+      return y < eye_y - 8 ? 0.55 : 0.97;
+    case iris_part:
+      return 0.35 + 0.6 * std::clamp((y - (eye_y - 4)) / 10.0, 0.0, 1.0);
+    case pupil:
+      return 0.0;
+    case glint:
+      return 1.0;
+    case mouth_part:
+      return 0.3;
+    case teeth:
+      return 0.9;
+    case tongue:
+      return 0.8;
+    case backdrop:
+      break;
+  }
+  return 0;
+}
+
+Ramp ramp_of(Region r) {
+  switch (r) {
+    case shirt_part:
+      return shirt;
+    case neck:
+    case ear:
+    case head:
+      return skin;
+    case hair_part:
+    case brow:
+      return hair;
+    case eye:
+    case glint:
+    case teeth:
+      return white;
+    case iris_part:
+    case pupil:
+      return iris;
+    case mouth_part:
+    case tongue:
+      return mouth;
+    case backdrop:
+      break;
+  }
+  return sky;
+}
+
+void palette(Picture& p) {
+  gradient(p, sky, {line_colour, {26, 22, 96}, {70, 48, 170}, {150, 100, 220}, {230, 170, 240}});
+  gradient(p, steel, {line_colour, {60, 70, 100}, {140, 150, 180}, {230, 235, 250}});
+  gradient(p, skin,
+           {line_colour, {120, 50, 50}, {215, 140, 100}, {255, 205, 160}, {255, 240, 215}});
+  gradient(p, hair, {line_colour, {110, 30, 10}, {215, 95, 20}, {250, 170, 50}, {255, 235, 150}});
+  gradient(p, white, {line_colour, {170, 180, 215}, {255, 255, 255}});
+  gradient(p, iris, {line_colour, {20, 70, 120}, {60, 160, 200}, {170, 240, 240}});
+  gradient(p, mouth, {line_colour, {110, 20, 30}, {230, 90, 110}});
+  gradient(p, shirt, {line_colour, {20, 60, 70}, {30, 140, 130}, {120, 225, 190}});
+  gradient(p, blush, {{215, 120, 110}, {245, 130, 130}});
+}
+
+// A bevelled slot: a dark rim, light steel above and to the left, dark below and to the right,
+// a shadowed lip, and a black inside for the word.
+void slot(Picture& p, int top) {
+  const int bottom = top + slot_height - 1;
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = slot_left; x <= slot_right; ++x) {
+      const int d = std::min({x - slot_left, slot_right - x, y - top, bottom - y});
+      const bool upper_left =
+          std::min(x - slot_left, y - top) <= std::min(slot_right - x, bottom - y);
+      uint8_t c = 0;
+      if (d == 0)
+        c = uint8_t(steel.first);
+      else if (d <= 2)
+        c = dither(steel, upper_left ? 0.95 - 0.2 * d : 0.2 + 0.05 * d, x, y);
+      else if (d == 3)
+        c = dither(steel, upper_left ? 0.05 : 0.45, x, y);
+      p.at(x, y) = c;
     }
   }
-  // Mouth: a band below a circle's lower arc.
-  const double m = std::hypot(x - face_x, y - (face_y + 8));
-  if (m > 26 && m < 31 && y > face_y + 22) return shade(eye_first, eye_first + 10, (m - 26) / 5);
-  // Nose: a small shaded disc.
-  const double nose = sphere_light(x, y, face_x, face_y + 12, 7);
-  if (nose >= 0) return shade(skin_first + 16, skin_last, nose);
-  return shade(skin_first, skin_last, head);
+}
+
+// A four-pointed twinkle on the backdrop.
+void sparkle(Picture& p, int x, int y, int arm) {
+  p.at(x, y) = uint8_t(sky.last);
+  for (int i = 1; i <= arm; ++i) {
+    const uint8_t c = dither(sky, 1.0 - double(i) / (arm + 1), x + i, y);
+    p.at(x - i, y) = p.at(x + i, y) = p.at(x, y - i) = p.at(x, y + i) = c;
+  }
 }
 
 }  // namespace
 
 Picture paint_title() {
   Picture p;
-  gradient(p, rays_first, rays_last, {{4, 4, 24}, {20, 16, 80}, {70, 40, 150}});
-  gradient(p, skin_first, skin_last, {{60, 20, 30}, {190, 110, 80}, {255, 220, 180}});
-  gradient(p, eye_first, eye_last, {{10, 5, 10}, {60, 90, 160}, {240, 250, 255}});
-  gradient(p, hair_first, hair_last, {{60, 10, 0}, {210, 90, 10}, {255, 200, 90}});
+  palette(p);
+  const std::vector<double> lines =
+      line_art([](double x, double y) { return int(region_at(x, y)); }, 1.3, outlined);
   for (int y = 0; y < Picture::height; ++y) {
     for (int x = 0; x < Picture::width; ++x) {
-      const int f = face(x, y);
-      p.at(x, y) = uint8_t(f >= 0 ? f : background(x, y));
+      const double cx = x + 0.5, cy = y + 0.5;
+      const Region r = region_at(cx, cy);
+      double t = r == backdrop ? sky_shade(x, y) : shade_at(r, cx, cy);
+      t *= 1.0 - lines[size_t(y) * Picture::width + x];
+      const Ramp ramp = ramp_of(r);
+      uint8_t c = dither(ramp, t, x, y);
+      // Rosy cheeks, dithered out at their rims.
+      for (const double side : {-1.0, 1.0}) {
+        const double d = std::hypot((cx - (hx + side * 24)) / 8.0, (cy - 118) / 4.5);
+        if (r == head && d < 1 && smoothstep(1.0, 0.45, d) > bayer(x, y))
+          c = dither(blush, 1 - d, x, y);
+      }
+      p.at(x, y) = c;
     }
   }
+  for (const int top : slot_tops) slot(p, top);
+  sparkle(p, 22, 18, 3);
+  sparkle(p, 228, 22, 2);
+  sparkle(p, 16, 120, 2);
+  sparkle(p, 30, 186, 3);
+  sparkle(p, 306, 40, 3);
+  sparkle(p, 150, 189, 2);
   return p;
 }
 

@@ -15,12 +15,12 @@ Rgb mix(Rgb a, Rgb b, double t) {
   return {one(a.r, b.r), one(a.g, b.g), one(a.b, b.b)};
 }
 
-void gradient(Picture& p, int first, int last, const std::vector<Rgb>& stops) {
-  const int n = last - first;
+void gradient(Picture& p, Ramp ramp, const std::vector<Rgb>& stops) {
+  const int n = ramp.last - ramp.first;
   for (int i = 0; i <= n; ++i) {
     const double pos = n == 0 ? 0 : double(i) / n * double(stops.size() - 1);
     const size_t k = std::min(size_t(pos), stops.size() - 2);
-    p.palette[size_t(first + i)] = mix(stops[k], stops[k + 1], pos - double(k));
+    p.palette[size_t(ramp.first + i)] = mix(stops[k], stops[k + 1], pos - double(k));
   }
 }
 

@@ -11,6 +11,11 @@ struct Rgb {
   uint8_t r = 0, g = 0, b = 0;  // 8-bit components, as the file stores them
 };
 
+// Palette entries first..last, a ramp of colours that one part of a picture is shaded in.
+struct Ramp {
+  int first, last;
+};
+
 struct Picture {
   static constexpr int width = 320, height = 200;
   std::array<Rgb, 256> palette{};
@@ -24,7 +29,7 @@ struct Picture {
 uint8_t component(double f);
 // Linear blend of two colours, t from 0 (a) to 1 (b).
 Rgb mix(Rgb a, Rgb b, double t);
-// Entries first..last as a gradient through the given colour stops, spaced evenly.
-void gradient(Picture& p, int first, int last, const std::vector<Rgb>& stops);
+// The ramp's entries as a gradient through the given colour stops, spaced evenly.
+void gradient(Picture& p, Ramp ramp, const std::vector<Rgb>& stops);
 
 }  // namespace assets
