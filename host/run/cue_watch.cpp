@@ -24,6 +24,7 @@ std::string runs_of(const std::set<int16_t>& positions) {
   return text;
 }
 
+// Worded from the positions the round plays, not the values a jump leaves in song_pos.
 std::string warning_for(const SongCue& cue, const std::set<int16_t>& round) {
   std::string where = round.size() == 1 ? "position " : "positions ";
   where += runs_of(round);
@@ -42,11 +43,14 @@ void CueWatch::row_stepped(const SongRowStep& step) {
   const auto [it, first_time] = seen_.emplace(key, positions_.size());
   if (first_time) {
     positions_.push_back(step.pos);
+    played_.push_back(step.played_pos);
     return;
   }
   round_.emplace(positions_.begin() + ptrdiff_t(it->second), positions_.end());
+  round_played_ = std::set<int16_t>(played_.begin() + ptrdiff_t(it->second), played_.end());
   seen_.clear();
   positions_.clear();
+  played_.clear();
 }
 
 bool CueWatch::waits_in_vain(const SongCue& cue, std::string& warning) {
@@ -56,7 +60,7 @@ bool CueWatch::waits_in_vain(const SongCue& cue, std::string& warning) {
   if (!waiting || !round_) return false;
   if (std::any_of(round_->begin(), round_->end(), [&cue](int16_t p) { return meets(cue, p); }))
     return false;
-  if (warned_.insert({cue.pos, cue.leave}).second) warning = warning_for(cue, *round_);
+  if (warned_.insert({cue.pos, cue.leave}).second) warning = warning_for(cue, round_played_);
   return true;
 }
 

@@ -63,7 +63,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
     const pc::Memory& memory = machine_.memory;
     cue_watch_.row_stepped({int16_t(memory.read16(song_pos.address())),
                             memory.read16(song_row.address()),
-                            memory.read16(song_pattern.address())});
+                            memory.read16(song_pattern.address()), song_played_pos});
   };
 }
 
