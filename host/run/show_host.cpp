@@ -318,6 +318,8 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
     std::cerr << "tumka: " << *missing << " (see --data)\n";
     return exit_status::usage;
   }
+  for (const std::string& warning : data_file_warnings(data))
+    std::cerr << "tumka: " << warning << "\n";
   StopSignals stop_signals;
   pc::MachineConfig config;
   config.data_dir = data;
