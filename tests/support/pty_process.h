@@ -14,6 +14,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/run_command.h"
 
@@ -83,21 +84,32 @@ class PtyProcess {
     size.ws_col = uint16_t(columns);
     ioctl(master_, TIOCSWINSZ, &size);
   }
-  // The widest line drawn from the `from`th character of the screen on: lines end at a line
-  // feed or a carriage return (a live line is redrawn after one), escape sequences take no room.
-  size_t widest_line(size_t from = 0) {
-    size_t widest = 0, width = 0;
+  // The lines drawn from the `from`th character of the screen on, as the terminal shows them:
+  // a line ends at a line feed or a carriage return (a live line is redrawn after one), and
+  // escape sequences show nothing.
+  std::vector<std::string> drawn_lines(size_t from = 0) {
+    std::vector<std::string> lines(1);
     const std::string& text = screen();
     for (size_t i = from; i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const char c = text[i];
       if (c == '\r' || c == '\n') {
-        width = 0;
+        if (!lines.back().empty()) lines.emplace_back();
       } else if (c == 0x1b) {
         while (++i < text.size() && !(text[i] >= '@' && text[i] <= '~' && text[i] != '['))
           ;
-      } else if ((c & 0xC0) != 0x80) {
-        widest = std::max(widest, ++width);
+      } else {
+        lines.back() += c;
       }
+    }
+    return lines;
+  }
+  // The widest of them, in characters.
+  size_t widest_line(size_t from = 0) {
+    size_t widest = 0;
+    for (const std::string& line : drawn_lines(from)) {
+      size_t width = 0;
+      for (const char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      widest = std::max(widest, width);
     }
     return widest;
   }
