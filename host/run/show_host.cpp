@@ -48,7 +48,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
   }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
-    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
+    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen, verbose());
   }
   running_host = this;
   set_display_loss_cleanup([] {
