@@ -439,25 +439,32 @@ TEST_F(ModCommand, WavRateWritesSixteenBitsHeldFromTheMixersSamples) {
   EXPECT_EQ(wav_data_bytes(cd), 2u * 44100);
 }
 
+// Keys typed, and what must show after them.
+struct KeyStep {
+  std::string keys, shows;
+};
+
+void type_and_see(test_support::PtyProcess& p, const std::vector<KeyStep>& steps) {
+  for (const KeyStep& step : steps) {
+    const size_t before = p.screen().size();
+    p.type(step.keys);
+    EXPECT_TRUE(p.wait_for(step.shows, 5000, before))
+        << "after " << step.keys << ": " << p.screen_since(before);
+  }
+}
+
 // Keys that arrive together all count, in order, while it plays and while it is paused; the
 // status line shows where the jumps lead.
 TEST_F(ModCommand, EveryKeyCountsInOrderPausedOrNot) {
   const std::string song = write(four_positions());
   test_support::PtyProcess p("mod " + song + " 2>&1");
   ASSERT_TRUE(p.wait_for("pos 0/4"));
-  p.type("\x1b[C\x1b[C\x1b[C");
-  EXPECT_TRUE(p.wait_for("pos 3/4"));
-  p.type("\x1b[D\x1b[D");
-  EXPECT_TRUE(p.wait_for("pos 1/4"));
-  p.type(" ");
-  ASSERT_TRUE(p.wait_for("(paused)"));
-  const size_t paused_at = p.screen().size();
-  p.type("\x1b[C\x1b[C");
-  ASSERT_TRUE(p.wait_for("0:23.0 / 0:30.7  pos 3/4  (paused)")) << p.screen_since(paused_at);
-  p.type("0\r");
-  EXPECT_TRUE(p.wait_for("0:00.0 / 0:30.7  pos 0/4  (paused)")) << p.screen_since(paused_at);
-  p.type("2g");
-  EXPECT_TRUE(p.wait_for("pos 2/4  (paused)"));
+  type_and_see(p, {{"\x1b[C\x1b[C\x1b[C", "pos 3/4"},
+                   {"\x1b[D\x1b[D", "pos 1/4"},
+                   {" ", "(paused)"},
+                   {"\x1b[C\x1b[C", "0:23.0 / 0:30.7  pos 3/4  (paused)"},
+                   {"0\r", "0:00.0 / 0:30.7  pos 0/4  (paused)"},
+                   {"2g", "pos 2/4  (paused)"}});
   p.type("q");
   EXPECT_EQ(p.wait_exit(), 0);
 }
@@ -468,19 +475,12 @@ TEST_F(ModCommand, PlayerKeysInATerminal) {
   const std::string a = write(four_positions(), "a.mod"), b = write(four_positions(), "b.mod");
   test_support::PtyProcess p("mod " + a + " " + b + " 2>&1");
   ASSERT_TRUE(p.wait_for("pos 0/4"));
-  p.type("h");
-  EXPECT_TRUE(p.wait_for("Keys: space pause"));
-  p.type("--");
-  EXPECT_TRUE(p.wait_for("vol 80%"));
-  p.type("m");
-  EXPECT_TRUE(p.wait_for("muted"));
-  p.type("v\x1b[C");
-  EXPECT_TRUE(p.wait_for("  1  0 | C-2 01 ... | --- .. ..."));
-  p.type("n");
-  EXPECT_TRUE(p.wait_for("File:      " + b));
-  const size_t second = p.screen().size();
-  p.type("p");
-  EXPECT_TRUE(p.wait_for("File:      " + a, 5000, second)) << p.screen_since(second);
+  type_and_see(p, {{"h", "Keys: space pause"},
+                   {"--", "vol 80%"},
+                   {"m", "muted"},
+                   {"v\x1b[C", "  1  0 | C-2 01 ... | --- .. ..."},
+                   {"n", "File:      " + b},
+                   {"p", "File:      " + a}});
   p.type("q");
   EXPECT_EQ(p.wait_exit(), 0);
 }
