@@ -72,6 +72,14 @@ void refuse_empty_paths(const CLI::App& app, const host::RunOptions& run) {
       throw host::UsageError(std::string(option) + ": an empty path");
 }
 
+// A device or a pipe is written in place, whatever its name (host/files/output_file).
+bool written_in_place(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 bool ends_in_png(const std::string& path) {
   std::string end = path.size() >= 4 ? path.substr(path.size() - 4) : "";
   for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -82,7 +90,7 @@ bool ends_in_png(const std::string& path) {
 void refuse_clashing_outputs(const host::RunOptions& run) {
   std::map<std::filesystem::path, std::string> written;  // the file -> the option that writes it
   const auto claim = [&written](const std::string& path, const std::string& option) {
-    if (path.empty()) return;
+    if (path.empty() || written_in_place(path)) return;  // /dev/null may take them all
     const auto file = std::filesystem::weakly_canonical(std::filesystem::absolute(path));
     const auto [it, free] = written.emplace(file, option);
     if (!free)
@@ -99,6 +107,7 @@ void refuse_clashing_outputs(const host::RunOptions& run) {
 // file are when they cannot be made.
 void check_screenshot_folders(const host::RunOptions& run) {
   for (const auto& [frame, path] : run.screenshots) {
+    if (written_in_place(path)) continue;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     const std::string dir = folder.empty() ? "." : folder.string();
     if (!std::filesystem::is_directory(dir)) throw host::OutputError(path, "no folder " + dir);
@@ -113,7 +122,7 @@ host::RunOptions run_options(const CLI::App& app, ShowArgs& args) {
   for (const std::string& arg : args.keys_at) run.keys_at.push_back(host::parse_key_at(arg));
   for (const std::string& arg : args.shots) {
     const host::FramePair shot = host::parse_frame_pair(arg, "--screenshot", "FRAME:FILE.png");
-    if (!ends_in_png(shot.value))
+    if (!ends_in_png(shot.value) && !written_in_place(shot.value))
       throw host::UsageError("--screenshot " + arg +
                              ": the picture is PNG, its name must end in .png");
     const auto [it, free] = run.screenshots.emplace(shot.frame, shot.value);

@@ -110,6 +110,7 @@ AfterFile Player::play(pc::Machine& machine, SongWatch& watch) {
   rows_.clear();
   print_heard_rows();
   line_.clear();
+  if (paused_ && s_.speakers) s_.speakers->pause(false);  // the next file plays at once
   return leave_.value_or(AfterFile::next);
 }
 

@@ -470,7 +470,7 @@ TEST_F(ModCommand, EveryKeyCountsInOrderPausedOrNot) {
 }
 
 // The player's other keys: the key list, volume and mute, the pattern view, and the next and
-// previous file.
+// previous file (which play at once, also after a pause).
 TEST_F(ModCommand, PlayerKeysInATerminal) {
   const std::string a = write(four_positions(), "a.mod"), b = write(four_positions(), "b.mod");
   test_support::PtyProcess p("mod " + a + " " + b + " 2>&1");
@@ -479,7 +479,9 @@ TEST_F(ModCommand, PlayerKeysInATerminal) {
                    {"--", "vol 80%"},
                    {"m", "muted"},
                    {"v\x1b[C", "  1  0 | C-2 01 ... | --- .. ..."},
+                   {" ", "(paused)"},
                    {"n", "File:      " + b},
+                   {"", "0:01.0 / 0:30.7"},  // the next file plays, not paused
                    {"p", "File:      " + a}});
   p.type("q");
   EXPECT_EQ(p.wait_exit(), 0);
