@@ -23,9 +23,14 @@ run: build
 	@$(MAKE) --no-print-directory start
 
 # Starts the built show. Its own exit status comes through; 0 and 27 (Esc at the menu) are no
-# failure, so make has nothing to say about them.
+# failure, so make has nothing to say about them. Without a display (8) it says what to do
+# instead, in one line, rather than fail with a make error.
 start:
 	@$(BUILD)/tumka --data assets $(ARGS); status=$$?; \
+	  if [ $$status -eq 8 ]; then \
+	    echo "make run: no display here: use make run ARGS='--headless --keys 5Y', or run it on a display" >&2; \
+	    exit 0; \
+	  fi; \
 	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
 # The tests run twice: the optimised build, then the ASan/UBSan build.

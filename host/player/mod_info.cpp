@@ -1,23 +1,15 @@
 #include "host/player/mod_info.h"
 
 #include <cctype>
-#include <cstdio>
+#include <cstring>
 
 #include "host/base/cp437.h"
-#include "host/base/options.h"
-#include "pc/host_file.h"
 
 namespace host {
 
 namespace {
 
-constexpr size_t tag_at = 1080, long_headers = 1084, short_headers = 600;
 constexpr size_t name_bytes = 22, header_bytes = 30, first_header = 20;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Bytes as text: code page 437, control bytes as blanks, trailing blanks and zeros dropped.
 std::string text_of(const std::vector<uint8_t>& bytes, size_t at, size_t count) {
@@ -30,18 +22,32 @@ std::string text_of(const std::vector<uint8_t>& bytes, size_t at, size_t count) 
   return cp437_to_utf8(raw);
 }
 
-std::string tag_of(const ModuleHead& head) {
-  return head.bytes.size() >= long_headers
-             ? std::string(head.bytes.begin() + tag_at, head.bytes.begin() + long_headers)
-             : std::string();
+bool starts_with(const ModuleHead& head, size_t at, const char* text) {
+  const size_t n = std::strlen(text);
+  return head.bytes.size() >= at + n && std::memcmp(head.bytes.data() + at, text, n) == 0;
 }
 
-bool is_tagged_layout(const std::string& tag) {
-  return lower(tag) == "m.k." || lower(tag) == "flt4";
+// Other trackers' formats, by the marks their files start with.
+std::string other_format(const ModuleHead& head) {
+  const struct {
+    size_t at;
+    const char* mark;
+    const char* name;
+  } formats[] = {
+      {0, "Extended Module:", "an XM module"},
+      {0, "IMPM", "an IT module"},
+      {44, "SCRM", "an S3M module"},
+      {0, "MMD", "a MED module"},
+      {0, "MTM", "an MTM module"},
+      {0, "OKTASONG", "an Oktalyzer module"},
+  };
+  for (const auto& f : formats)
+    if (starts_with(head, f.at, f.mark)) return f.name;
+  return {};
 }
 
 // The channels another tracker's tag announces ("6CHN", "16CH", "FLT8", "OCTA", "CD81",
-// "TDZ4"), 0 for bytes that are no tag known here.
+// "TDZ4", "M!K!"), 0 for bytes that are no tag known here.
 int channels_of_tag(const std::string& t) {
   const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(t[i])); };
   if (t.size() != 4) return 0;
@@ -53,17 +59,14 @@ int channels_of_tag(const std::string& t) {
   return 0;
 }
 
-std::string hint_for_tag(const std::string& tag) {
-  const int channels = channels_of_tag(tag);
-  if (channels == 0) return {};
-  if (channels != 4)
-    return "its tag '" + tag + "' marks a module of " + std::to_string(channels) +
-           " channels; the show plays four";
-  return "its tag '" + tag + "' is not M.K. or FLT4, so it was read as a 15-instrument module";
+std::string channels_text(int channels) {
+  const std::string n = std::to_string(channels);
+  const bool vowel = n[0] == '8' || n == "11" || n == "18";
+  return std::string(vowel ? "an " : "a ") + n + "-channel module";
 }
 
 // Without a tag nothing marks a file as a module; one whose 15 instrument headers and order
-// list hold values no tracker writes is more likely something else.
+// list hold values no tracker writes is something else.
 bool plausible_untagged(const ModuleHead& head) {
   constexpr size_t song_length_at = 470, order_list_at = 472, order_slots = 128;
   for (size_t i = 0; i < 15; ++i) {
@@ -77,38 +80,52 @@ bool plausible_untagged(const ModuleHead& head) {
   return true;
 }
 
-}  // namespace
-
-ModuleHead read_module_head(const std::string& file) {
-  const pc::HostFile opened = pc::open_regular_file(file);
-  if (!opened.file) throw UsageError(file + ": " + opened.error);
-  ModuleHead head;
-  head.bytes.resize(long_headers);
-  head.bytes.resize(std::fread(head.bytes.data(), 1, long_headers, opened.file));
-  std::fseek(opened.file, 0, SEEK_END);
-  head.size = uintmax_t(std::ftell(opened.file));
-  std::fclose(opened.file);
-  const size_t headers = is_tagged_layout(tag_of(head)) ? long_headers : short_headers;
-  if (head.size < headers)
-    throw UsageError(file + ": not a module: " + std::to_string(head.size) +
-                     " bytes, shorter than the " + std::to_string(headers) +
-                     " bytes of its headers");
-  return head;
+std::string unplayable_reason(const ModuleHead& head, const ModuleLayout& layout) {
+  if (const std::string other = other_format(head); !other.empty())
+    return other + ", not a ProTracker-style one";
+  if (layout.tagged) return {};
+  const std::string tag = module_tag(head);
+  const int channels = channels_of_tag(tag);
+  if (channels != 0 && channels != 4)
+    return channels_text(channels) + "; this player plays 4-channel modules";
+  if (channels == 4)
+    return "its tag '" + tag +
+           "' is not M.K. or FLT4, so the show's loader would read it as a "
+           "15-instrument module";
+  if (!plausible_untagged(head)) return "does not look like a module";
+  return {};
 }
+
+SampleFacts sample_facts(const ModuleHead& head, int number) {
+  const size_t h = first_header + size_t(number - 1) * header_bytes;
+  const auto word = [&](size_t at) {
+    return uint32_t(head.bytes[h + at] << 8 | head.bytes[h + at + 1]);
+  };
+  SampleFacts s;
+  s.number = number;
+  s.name = text_of(head.bytes, h, name_bytes);
+  s.length = word(22) * 2;
+  s.loop_start = word(26) * 2;
+  s.loop_length = word(28) * 2;
+  s.volume = head.bytes[h + 25];
+  const int finetune = head.bytes[h + 24] & 0x0F;
+  s.finetune = finetune > 7 ? finetune - 16 : finetune;
+  return s;
+}
+
+}  // namespace
 
 ModuleFacts module_facts(const ModuleHead& head) {
   ModuleFacts facts;
-  const std::string tag = tag_of(head);
-  facts.tagged_layout = is_tagged_layout(tag);
+  const ModuleLayout layout = module_layout(head);
+  facts.tagged_layout = layout.tagged;
   facts.title = text_of(head.bytes, 0, first_header);
-  facts.format_hint = facts.tagged_layout ? std::string() : hint_for_tag(tag);
-  if (!facts.tagged_layout && facts.format_hint.empty() && !plausible_untagged(head))
-    facts.format_hint = "no M.K. or FLT4 tag, and its headers do not look like a module's";
-  facts.type = facts.tagged_layout ? tag + ", 31 instruments" : "15 instruments";
-  const int instruments = facts.tagged_layout ? 31 : 15;
-  for (int i = 0; i < instruments; ++i) {
-    std::string name = text_of(head.bytes, first_header + size_t(i) * header_bytes, name_bytes);
-    if (!name.empty()) facts.samples.push_back({i + 1, name});
+  facts.unplayable = unplayable_reason(head, layout);
+  if (const auto cut = samples_cut_short(head)) facts.cut_short = *cut;
+  facts.type = layout.tagged ? module_tag(head) + ", 31 instruments" : "15 instruments";
+  for (int i = 1; i <= layout.instruments; ++i) {
+    SampleFacts s = sample_facts(head, i);
+    if (!s.name.empty() || s.length != 0) facts.samples.push_back(std::move(s));
   }
   return facts;
 }

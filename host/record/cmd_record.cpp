@@ -27,7 +27,8 @@ namespace {
 
 struct RecordArgs {
   std::string out;
-  std::string keys = "5Y";
+  std::string keys;
+  bool keys_given = false;
   std::vector<std::string> keys_at;
   std::string data_dir;  // empty: the default data folder
   std::string size = "960x720";
@@ -86,7 +87,10 @@ RecordSettings checked_settings(const RecordArgs& a) {
 // The headless run with the command's keys and data. Throws UsageError.
 RunOptions run_options(const RecordArgs& a) {
   RunOptions run;
-  run.scripted_keys = parse_key_script(a.keys);
+  // The default keys answer the menu at once; keys of one's own at given frames replace them, so
+  // that the menu can be filmed.
+  const std::string default_keys = a.keys_at.empty() ? "5Y" : "";
+  run.scripted_keys = parse_key_script(a.keys_given ? a.keys : default_keys);
   for (const std::string& arg : a.keys_at) run.keys_at.push_back(parse_key_at(arg));
   const std::filesystem::path data =
       a.data_dir.empty() ? default_data_folder() : std::filesystem::path(a.data_dir);
@@ -129,17 +133,21 @@ int record(const RecordArgs& a) {
   const RunOptions run = run_options(a);
   // Held through the whole command: a stop while the file is completed still leaves nothing.
   const StopSignals signals;
-  Progress progress("recording " + a.out);
+  Progress progress("recording " + std::filesystem::path(a.out).filename().string());
   try {
     Recorder recorder(settings, progress);
     const int status = run_show(run, &recorder);
     progress.clear();
-    if (status != exit_status::ok) {
+    // A show that went on without a data file it could not read is still the show as it ran.
+    if (status != exit_status::ok && status != exit_status::data_file_refused) {
       print_not_written(a.out, status);
       return status;
     }
     const RecordingSummary done = recorder.finish();
     print_summary(a.out, settings, done, progress.elapsed_seconds());
+    if (status == exit_status::data_file_refused)
+      std::cerr << "tumka: the show went on without the file named above (status 6); " << a.out
+                << " keeps the show as it ran\n";
     return status;
   } catch (...) {
     progress.clear();
@@ -158,9 +166,15 @@ Subcommand add_record_command(CLI::App& app) {
       "Record the show, headless, as a video file: .mp4 (H.264 and AAC), .mkv (the same in "
       "Matroska) or .webm (VP9 and Opus)");
   cmd->add_option("OUT", args->out, "The video file to write")->required();
-  cmd->add_option("--keys", args->keys,
-                  "Keys typed one after another as the show asks for them, default 5Y "
-                  "(\\e Esc, \\r Enter, \\\\ backslash)");
+  cmd->add_option_function<std::string>(
+         "--keys",
+         [args](const std::string& keys) {
+           args->keys = keys;
+           args->keys_given = true;
+         },
+         "Keys typed one after another as the show asks for them, default 5Y unless --key-at "
+         "is given (\\e Esc, \\r Enter, \\\\ backslash)")
+      ->type_name("TEXT");
   cmd->add_option("--key-at", args->keys_at,
                   "FRAME:KEY typed at the start of display frame FRAME; KEY is one character, "
                   "esc, space or enter (repeatable)");

@@ -91,9 +91,12 @@ void Recorder::frame(const pc::FrameInfo& info, const pc::FrameImage& image, Son
     previous_ = std::make_shared<const pc::FrameImage>(image);
     scaling_.push(FrameJob{JobKind::picture, previous_, sound_until(info.at)});
   }
+  if (!progress_.due()) return;
   const uint64_t done = frames_encoded_;
+  std::error_code no_size;  // a device written in place has none
   progress_.update(show_fraction(song, info.number + 1, settings_.max_frames), done,
-                   double(done) * settings_.video.frame_rate_den / settings_.video.frame_rate_num);
+                   double(done) * settings_.video.frame_rate_den / settings_.video.frame_rate_num,
+                   std::filesystem::file_size(file_.write_path(), no_size));
 }
 
 void Recorder::scale(FrameJob& job) {

@@ -34,7 +34,8 @@ AudioOut::AudioOut(const std::string& wav_path, bool open_device) {
     device_ = std::make_unique<AudioDevice>(int(wav_rate_hz), true);
     device_resampler_ = std::make_unique<DacResampler>(uint32_t(device_->rate_hz()));
   } catch (const std::runtime_error& e) {
-    std::cerr << "tumka: " << e.what() << "\n";  // the show goes on, paced by the clock
+    // The show goes on, silent and paced by the clock; its status is not changed by this.
+    std::cerr << "tumka: " << e.what() << "; the show plays on without sound\n";
   }
 }
 

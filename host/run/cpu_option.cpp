@@ -9,7 +9,7 @@ namespace {
 
 std::string engine_name =
     pc::Cpu::default_engine() == pc::CpuEngine::translator ? "translator" : "interpreter";
-bool verbose = false;
+bool verbose_asked = false;
 bool noted = false;
 
 }  // namespace
@@ -21,7 +21,7 @@ void add_cpu_options(CLI::App& app) {
       ->type_name("ENGINE")
       ->transform(CLI::IsMember({"interpreter", "translator"}, CLI::ignore_case))
       ->capture_default_str();
-  app.add_flag("--verbose", verbose,
+  app.add_flag("--verbose", verbose_asked,
                "Say on standard error what the machine does otherwise than asked (a translator "
                "that cannot run here)");
   // The subcommands pass these on to here, whether made before or after.
@@ -34,10 +34,14 @@ pc::CpuEngine chosen_engine() {
 }
 
 void note_engine(const pc::Machine& machine) {
-  if (!verbose || noted || machine.engine_refused().empty()) return;
+  if (!verbose_asked || noted || machine.engine_refused().empty()) return;
   noted = true;
   std::cerr << "tumka: the translator cannot run here (" << machine.engine_refused()
             << "); the interpreter runs the machine code\n";
+}
+
+bool verbose() {
+  return verbose_asked;
 }
 
 }  // namespace host

@@ -14,5 +14,7 @@ void add_cpu_options(CLI::App& app);
 pc::CpuEngine chosen_engine();
 // Once the machine is made: with --verbose, says (once a run) why the translator is not running.
 void note_engine(const pc::Machine& machine);
+// Whether --verbose was given.
+bool verbose();
 
 }  // namespace host

@@ -24,14 +24,20 @@ std::string runs_of(const std::set<int16_t>& positions) {
   return text;
 }
 
-std::string warning_for(const SongCue& cue, const std::set<int16_t>& round) {
-  std::string where = round.size() == 1 ? "position " : "positions ";
-  where += runs_of(round);
+std::string positions_text(const std::set<int16_t>& positions) {
+  return (positions.size() == 1 ? "position " : "positions ") + runs_of(positions);
+}
+
+// A position never reached is worded from the positions the round plays, not the values a
+// jump leaves in song_pos (-1 for a jump to position 0); a position never left, from the value
+// the show keeps reading.
+std::string warning_for(const SongCue& cue, const std::set<int16_t>& seen,
+                        const std::set<int16_t>& played) {
   if (cue.leave)
     return "the show waits for the song to leave position " + std::to_string(cue.pos) +
-           ", and this module never does: its song stays at " + where;
+           ", and this module never does: its song stays at " + positions_text(seen);
   return "the show waits for the song to reach position " + std::to_string(cue.pos) +
-         ", and this module never plays it: its song goes round " + where;
+         ", and this module never plays it: its song goes round " + positions_text(played);
 }
 
 }  // namespace
@@ -42,11 +48,14 @@ void CueWatch::row_stepped(const SongRowStep& step) {
   const auto [it, first_time] = seen_.emplace(key, positions_.size());
   if (first_time) {
     positions_.push_back(step.pos);
+    played_.push_back(step.played_pos);
     return;
   }
   round_.emplace(positions_.begin() + ptrdiff_t(it->second), positions_.end());
+  round_played_ = std::set<int16_t>(played_.begin() + ptrdiff_t(it->second), played_.end());
   seen_.clear();
   positions_.clear();
+  played_.clear();
 }
 
 bool CueWatch::waits_in_vain(const SongCue& cue, std::string& warning) {
@@ -56,7 +65,8 @@ bool CueWatch::waits_in_vain(const SongCue& cue, std::string& warning) {
   if (!waiting || !round_) return false;
   if (std::any_of(round_->begin(), round_->end(), [&cue](int16_t p) { return meets(cue, p); }))
     return false;
-  if (warned_.insert({cue.pos, cue.leave}).second) warning = warning_for(cue, *round_);
+  if (warned_.insert({cue.pos, cue.leave}).second)
+    warning = warning_for(cue, *round_, round_played_);
   return true;
 }
 

@@ -16,10 +16,12 @@
 
 namespace host {
 
-// Where a row step left the song.
+// Where a row step left the song, and the position whose row it played (a jump leaves song_pos
+// one before its target: -1 for a jump to position 0).
 struct SongRowStep {
   int16_t pos;
   uint16_t row, pattern;
+  int16_t played_pos;
 };
 
 class CueWatch {
@@ -34,7 +36,9 @@ class CueWatch {
  private:
   std::unordered_map<uint64_t, size_t> seen_;  // a row step's outcome -> its place in positions_
   std::vector<int16_t> positions_;             // song_pos after each row step
-  std::optional<std::set<int16_t>> round_;     // the positions of the round, once it has closed
+  std::vector<int16_t> played_;                // the position each row step played
+  std::optional<std::set<int16_t>> round_;     // the positions of the round, once it has closed:
+  std::set<int16_t> round_played_;             // as the show sees song_pos, and as played
   uint64_t misses_seen_ = 0;
   std::set<std::pair<int16_t, bool>> warned_;
 };

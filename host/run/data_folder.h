@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -12,7 +13,11 @@ namespace host {
 std::filesystem::path default_data_folder();
 
 // "DIR/name: reason" for the first of the show's files that the DOS layer cannot open from
-// `folder`, or nothing when all of them open.
+// `folder`, or for a module the show cannot play (see show_module_refusal); nothing when all of
+// them open and the module can play.
 std::optional<std::string> missing_data_file(const std::filesystem::path& folder);
+// "DIR/name: reason" for each file of a usable folder that plays, but not whole (a module whose
+// samples are cut short).
+std::vector<std::string> data_file_warnings(const std::filesystem::path& folder);
 
 }  // namespace host

@@ -48,7 +48,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
   }
   if (!options_.headless) {
     terminal_ = std::make_unique<RawTerminal>();
-    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen);
+    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen, verbose());
   }
   running_host = this;
   set_display_loss_cleanup([] {
@@ -63,7 +63,7 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
     const pc::Memory& memory = machine_.memory;
     cue_watch_.row_stepped({int16_t(memory.read16(song_pos.address())),
                             memory.read16(song_row.address()),
-                            memory.read16(song_pattern.address())});
+                            memory.read16(song_pattern.address()), song_played_pos});
   };
 }
 
@@ -329,6 +329,8 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
     std::cerr << "tumka: " << *missing << " (see --data)\n";
     return exit_status::usage;
   }
+  for (const std::string& warning : data_file_warnings(data))
+    std::cerr << "tumka: " << warning << "\n";
   StopSignals stop_signals;
   pc::MachineConfig config;
   config.data_dir = data;

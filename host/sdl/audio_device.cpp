@@ -1,13 +1,43 @@
 #include "host/sdl/audio_device.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <stdexcept>
 #include <string>
 
 namespace host {
 
+namespace {
+
+// While SDL looks for a sound device, the sound libraries it tries (ALSA, PulseAudio and the
+// like) write their own complaints to standard error, several lines of them on a machine
+// without one; the program says in one line of its own what came of it.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
 AudioDevice::AudioDevice(int rate_hz, bool any_rate) {
   // The process's signals stay the front-end's: SDL would take SIGINT and SIGTERM for itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw std::runtime_error(std::string("no sound: ") + SDL_GetError());
   SDL_AudioSpec want{}, have{};

@@ -1,6 +1,11 @@
 #include "host/sdl/window.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "host/sdl/display_loss.h"
@@ -45,9 +50,38 @@ void refuse_invisible_video_driver() {
       (display ? std::string("is ") + display + ", which does not answer" : "is not set") + ")");
 }
 
+// A window manager on X names its check window on the root window; without one, nothing makes
+// a window full screen but the program itself. Other video drivers have one of their own.
+bool has_window_manager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                     XA_WINDOW, &type, &format, &items, &after, &data);
+  if (data) XFree(data);
+  return got == Success && items == 1;
+}
+
+// The largest scale up to `wanted` whose window the screen holds, its title bar too.
+int scale_that_fits(int wanted) {
+  constexpr int title_bar = 40;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return wanted;
+  int scale = wanted;
+  while (scale > 1 && (320 * scale > usable.w || 240 * scale + title_bar > usable.h)) --scale;
+  return scale;
+}
+
 }  // namespace
 
-Window::Window(int scale, bool fullscreen) {
+Window::Window(int wanted_scale, bool fullscreen, bool verbose) {
   // The process's signals stay the front-end's: SDL would turn SIGINT into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer puts its picture on the screen itself, not through a GL texture.
@@ -55,6 +89,13 @@ Window::Window(int scale, bool fullscreen) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw NoDisplay(std::string("no display to open a window on (") + SDL_GetError() + ")");
   refuse_invisible_video_driver();
+  const int scale = scale_that_fits(wanted_scale);
+  if (verbose && scale != wanted_scale) {
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(0, &screen);
+    std::cerr << "tumka: --scale " << wanted_scale << " is larger than the screen (" << screen.w
+              << "x" << screen.h << "); the window opens at --scale " << scale << "\n";
+  }
   open(scale, fullscreen);
   if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renders_with_software_gl(renderer_)) {
     // A GL that is itself software costs several times SDL's own renderer for a 2D copy.
@@ -75,10 +116,37 @@ Window::~Window() {
 }
 
 void Window::open(int scale, bool fullscreen) {
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow("TUMKA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                             240 * scale, flags);
-  if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+                             240 * scale, SDL_WINDOW_RESIZABLE);
+  if (!window_) return;
+  window_manager_ = has_window_manager(window_);
+  full_ = false;
+  if (fullscreen) set_fullscreen(true);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+}
+
+// With a window manager it is asked to make the window full screen; without one the window
+// takes the screen's place and size itself (asked, SDL would leave it where it was).
+void Window::set_fullscreen(bool full) {
+  full_ = full;
+  needs_draw_ = true;
+  if (window_manager_) {
+    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  if (full) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
 }
 
 void Window::close_window() {
@@ -156,9 +224,7 @@ void Window::set_paused(bool paused) {
 }
 
 void Window::toggle_fullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  needs_draw_ = true;
+  set_fullscreen(!full_);
 }
 
 void Window::handle_key(const SDL_KeyboardEvent& key, WindowInput& input) {

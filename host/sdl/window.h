@@ -29,8 +29,9 @@ struct WindowInput {
 
 class Window {
  public:
-  // Opens the window at once. Throws NoDisplay when it cannot.
-  Window(int scale, bool fullscreen);
+  // Opens the window at once, at `scale` or the largest scale below it that the screen holds
+  // (said on standard error when `verbose`). Throws NoDisplay when it cannot.
+  Window(int scale, bool fullscreen, bool verbose = false);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -46,6 +47,7 @@ class Window {
 
  private:
   void open(int scale, bool fullscreen);
+  void set_fullscreen(bool full);
   void close_window();
   void close();
   void draw();
@@ -60,6 +62,10 @@ class Window {
   pc::FrameImage shown_;
   bool have_frame_ = false;
   bool needs_draw_ = true;
+  // Full screen as a window of the screen's size where no window manager would make one.
+  bool window_manager_ = true;
+  bool full_ = false;
+  SDL_Rect windowed_{};  // where the window was before it went full screen
 };
 
 // The PC key for an SDL key press, if it is one the show could see.

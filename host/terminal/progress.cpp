@@ -6,13 +6,20 @@
 #include <cstdio>
 
 #include "host/base/time_text.h"
+#include "host/terminal/line_fit.h"
 
 namespace host {
 
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto line_interval = std::chrono::seconds(5);
-constexpr int bar_width = 30;
+constexpr int widest_bar = 30, narrowest_bar = 10;
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& p : parts) text += (text.empty() ? "" : "  ") + p;
+  return text;
+}
 }  // namespace
 
 Progress::Progress(std::string what)
@@ -26,31 +33,53 @@ double Progress::elapsed_seconds() const {
   return std::chrono::duration<double>(Clock::now() - start_).count();
 }
 
-std::string Progress::numbers(double fraction, uint64_t frames, double seconds) const {
-  const double elapsed = elapsed_seconds();
-  const double speed = elapsed > 0 ? seconds / elapsed : 0;
-  const std::string left =
-      fraction > 0 ? minutes_and_seconds(elapsed * (1 - fraction) / fraction) : "?";
-  char text[128];
-  std::snprintf(text, sizeof text, "%3d%%  %llu frames  %.1fx real time  %s left",
-                int(fraction * 100), static_cast<unsigned long long>(frames), speed, left.c_str());
-  return text;
+bool Progress::due() {
+  return terminal_ ? bar_.due() : Clock::now() - last_line_ >= line_interval;
 }
 
-void Progress::update(double fraction, uint64_t frames, double seconds) {
-  fraction = std::clamp(fraction, 0.0, 1.0);
-  if (terminal_) {
-    const int filled = int(fraction * bar_width);
-    bar_.show(what_ + " [" + std::string(size_t(filled), '#') +
-              std::string(size_t(bar_width - filled), '.') + "] " +
-              numbers(fraction, frames, seconds));
-    return;
+// Most weighty first: a narrow terminal keeps the first ones.
+std::vector<std::string> Progress::numbers(double fraction, uint64_t frames, double seconds,
+                                           uintmax_t bytes) const {
+  const double elapsed = elapsed_seconds();
+  const double speed = elapsed > 0 ? seconds / elapsed : 0;
+  char percent[16], size[32], rate[32], count[32], pace[32];
+  std::snprintf(percent, sizeof percent, "%3d%%", int(fraction * 100));
+  std::snprintf(size, sizeof size, "%.1f MB", double(bytes) / 1e6);
+  std::snprintf(rate, sizeof rate, "%.0f kb/s",
+                seconds > 0 ? double(bytes) * 8 / seconds / 1e3 : 0);
+  std::snprintf(count, sizeof count, "%llu frames", static_cast<unsigned long long>(frames));
+  std::snprintf(pace, sizeof pace, "%.1fx real time", speed);
+  const std::string left =
+      fraction > 0 ? minutes_and_seconds(elapsed * (1 - fraction) / fraction) : "?";
+  return {percent, left + " left", size, rate, pace, count};
+}
+
+// The bar narrows, then the numbers of least weight go, then the bar, then the name is cut.
+std::string Progress::bar_line(double fraction, const std::vector<std::string>& numbers) const {
+  const int width = StatusLine::width();
+  const auto bar = [&](int w) {
+    std::string drawn(size_t(w) + 2, '.');
+    drawn.front() = '[';
+    drawn.back() = ']';
+    std::fill_n(drawn.begin() + 1, int(fraction * w), '#');
+    return drawn;
+  };
+  for (size_t shown = numbers.size(); shown > 0; --shown) {
+    const std::vector<std::string> kept(numbers.begin(), numbers.begin() + ptrdiff_t(shown));
+    const int room = width - int(what_.size() + joined(kept).size()) - 4;  // 2 blanks, 2 brackets
+    if (room >= narrowest_bar)
+      return what_ + " " + bar(std::min(room, widest_bar)) + " " + joined(kept);
   }
-  const auto now = Clock::now();
-  if (now - last_line_ < line_interval) return;
-  last_line_ = now;
-  std::fprintf(stderr, "tumka: %s: %s\n", what_.c_str(),
-               numbers(fraction, frames, seconds).c_str());
+  return fit_parts({what_, numbers.front()}, width);
+}
+
+void Progress::update(double fraction, uint64_t frames, double seconds, uintmax_t bytes) {
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  if (!due()) return;
+  const std::vector<std::string> figures = numbers(fraction, frames, seconds, bytes);
+  if (terminal_) return bar_.show(bar_line(fraction, figures));
+  last_line_ = Clock::now();
+  std::fprintf(stderr, "tumka: %s: %s\n", what_.c_str(), joined(figures).c_str());
   std::fflush(stderr);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/terminal/line_fit.h"
+
 namespace host {
 
 namespace {
@@ -17,19 +19,26 @@ StatusLine::~StatusLine() {
   clear();
 }
 
+int StatusLine::width() {
+  return terminal_columns() - 1;
+}
+
 void StatusLine::clear() {
   if (shown_) write_line("");
   shown_ = false;
 }
 
-bool StatusLine::due() const {
-  return on_ && (!shown_ || std::chrono::steady_clock::now() - last_ >= update_every);
+bool StatusLine::due() {
+  if (!on_) return false;
+  resized_ = resized_ || terminal_resized();
+  return !shown_ || resized_ || std::chrono::steady_clock::now() - last_ >= update_every;
 }
 
-void StatusLine::show(const std::string& text) {
+void StatusLine::show(const std::vector<std::string>& parts) {
   if (!due()) return;
-  write_line(text);
+  write_line(fit_parts(parts, width()));
   shown_ = true;
+  resized_ = false;
   last_ = std::chrono::steady_clock::now();
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/base/cp437.h"
@@ -88,6 +90,19 @@ TEST(Cli, UsageErrorsExitWithTwo) {
       {"mod x.mod --seconds nan", "--seconds: 'nan'"},
       {"mod x.mod --seconds -1", "--seconds: '-1'"},
       {"mod a.mod b.mod --wav x.wav", "--wav and --timeline take one module"},
+      {"mod x.mod --wav-rate 22050 --wav x.wav", "--wav-rate: '22050' is not 44100 or 48000"},
+      {"mod x.mod --loop inf --wav x.wav", "--loop inf with --wav or --timeline needs --seconds"},
+      {"mod x.mod --loop 2x", "--loop: '2x'"},
+      {"--wav ''", "--wav: an empty path"},
+      {"--trace ''", "--trace: an empty path"},
+      {"--frames-dir ''", "--frames-dir: an empty path"},
+      {"--data '' --headless", "--data: an empty path"},
+      {"--screenshot 5:shot.jpg",
+       "--screenshot 5:shot.jpg: the picture is PNG, its name must end in .png"},
+      {"--screenshot 5:a.png --screenshot 5:b.png",
+       "--screenshot: frame 5 is given twice (a.png, b.png)"},
+      {"--screenshot 5:a.png --screenshot 6:./a.png", "both write ./a.png"},
+      {"--trace out.x --wav ./out.x", "--wav and --trace both write ./out.x: one would be lost"},
       {"picture x.lbm", "--png is required"},
       {"--data /nonexistent --headless --keys '\\e'",
        "tumka: /nonexistent/physical.mod: No such file or directory (see --data)"},
@@ -112,6 +127,73 @@ TEST(Cli, HelpListsTheExitStatusesAndVersionSaysWhichOne) {
   const Result version = run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tumka ", 0), 0u);
+}
+
+// --help and --version are the command's whole output: lost on a full disk, that is a failure.
+TEST(Cli, HelpAndVersionToAFullStandardOutputEndWithSeven) {
+  for (const char* args : {"--help", "--version", "mod --help"}) {
+    SCOPED_TRACE(args);
+    const Result r = run(std::string(args) + " >/dev/full");
+    EXPECT_EQ(r.status, 7);
+    EXPECT_EQ(r.err, "tumka: cannot write standard output: No space left on device\n");
+  }
+}
+
+// Before the menu, the module is checked with the loader's own rules: one it cannot play is
+// named with the reason and nothing runs; one whose samples are cut short plays after a warning.
+TEST(Cli, AModuleTheShowCannotUseIsNamedBeforeTheMenu) {
+  const std::string module = std::string(TUMKA_SOURCE_DIR) + "/assets/physical.mod";
+  std::ifstream in(module, std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), {}};
+  std::string noise(9000, '\0');
+  uint32_t seed = 1;
+  for (char& c : noise) c = char((seed = seed * 1103515245 + 12345) >> 16);
+  std::string empty = whole;
+  empty[950] = 0;                                                    // song length 0
+  std::string huge = whole.substr(0, 1084 + 1024 * 20);              // headers and patterns
+  for (int i = 0; i < 31; ++i) huge[20 + i * 30 + 22] = char(0x7F);  // 31 samples of 64 KB
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"random bytes", noise, "physical.mod: the file ends inside its patterns: "},
+      {"cut inside its patterns", whole.substr(0, 3000),
+       "physical.mod: the file ends inside its patterns: "},
+      {"an empty song", empty, "physical.mod: its song is empty (song length 0) (see --data)\n"},
+      {"too large", huge, "physical.mod: too large for the show: loading it takes "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scratch s;
+    const fs::path data = s.data("physical.mod", c.bytes);
+    const Result r = run("--headless --keys 5Y --data " + data.string() + " </dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tumka: " + (data / "physical.mod").string(), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  const Scratch s;
+  const fs::path data = s.data("physical.mod", whole.substr(0, whole.size() - 1000));
+  const Result r = run("--headless --keys '\\e' --data " + data.string() + " </dev/null");
+  EXPECT_EQ(r.status, 27);
+  EXPECT_EQ(r.out, menu);
+  EXPECT_EQ(r.err, "tumka: " + (data / "physical.mod").string() +
+                       ": the file ends inside its sample data (" +
+                       std::to_string(whole.size() - 1000) + " of " + std::to_string(whole.size()) +
+                       " bytes): its samples are cut short\n");
+}
+
+// A screenshot that could not be written is found out before the run, as the trace is.
+TEST(Cli, AnUnwritableScreenshotFolderIsFoundBeforeTheRun) {
+  const Scratch s;
+  const Result r = run("--headless --keys 5Y --screenshot 50:" + (s.dir / "none/a.png").string() +
+                       " </dev/null");
+  EXPECT_EQ(r.status, 7);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tumka: cannot write " + (s.dir / "none/a.png").string() + ": no folder " +
+                       (s.dir / "none").string() + "\n");
 }
 
 // Before the menu: a data folder that lacks any of the seven files is named, and nothing runs.
@@ -183,12 +265,12 @@ TEST(Cli, ScreenshotsNeverReachedFailTheRun) {
 }
 
 // `make run` ends as the show does: after Esc at the menu make says nothing and succeeds; a
-// failure stays a failure.
+// failure stays a failure. Without a display it says in one line how to run the show anyway.
 TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
   const Scratch s;
   std::ofstream(s.dir / "tumka") << "#!/bin/sh\nexit $FAKE_STATUS\n";
   fs::permissions(s.dir / "tumka", fs::perms::owner_all);
-  for (const int status : {0, 27, 3}) {
+  for (const int status : {0, 27, 3, 8}) {
     SCOPED_TRACE(status);
     const std::string cmd = "FAKE_STATUS=" + std::to_string(status) + " make -s -C " +
                             TUMKA_SOURCE_DIR +
@@ -200,6 +282,11 @@ TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
     const int raw = pclose(p);
     EXPECT_EQ(WEXITSTATUS(raw) == 0, status != 3);
     EXPECT_EQ(said.find("Error") == std::string::npos, status != 3) << said;
+    if (status == 8) {
+      EXPECT_EQ(said,
+                "make run: no display here: use make run ARGS='--headless --keys 5Y', or run it "
+                "on a display\n");
+    }
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 void play(host::CueWatch& watch, int first, int last, int rows = 2) {
   for (int pos = first; pos <= last; ++pos)
     for (int row = 0; row < rows; ++row)
-      watch.row_stepped({int16_t(pos), uint16_t(row), uint16_t(pos)});
+      watch.row_stepped({int16_t(pos), uint16_t(row), uint16_t(pos), int16_t(pos)});
 }
 
 // A test of the cue that found the song short of it, as the show's cue tests note it.
@@ -64,12 +64,28 @@ TEST(CueWatch, OnlyTheRoundCountsNotThePositionsBeforeIt) {
 TEST(CueWatch, ASongThatNeverLeavesAPosition) {
   host::CueWatch watch;
   std::string warning;
-  for (int i = 0; i < 3; ++i) watch.row_stepped({18, 63, 1});  // a jump back to itself
+  for (int i = 0; i < 3; ++i) watch.row_stepped({18, 63, 1, 18});  // each row step leaves it at 18
   EXPECT_TRUE(watch.waits_in_vain(tested({.pos = 18, .leave = true}), warning));
   EXPECT_EQ(warning,
             "the show waits for the song to leave position 18, and this module never does: "
             "its song stays at position 18");
   EXPECT_FALSE(watch.waits_in_vain(tested({.pos = 18}), warning));
+}
+
+// A jump to position 0 leaves song_pos at -1 until the next row step: the show sees it, but
+// the warning names the positions the song plays.
+TEST(CueWatch, TheWarningNamesThePositionsPlayedNotAJumpsMark) {
+  host::CueWatch watch;
+  std::string warning;
+  for (int round = 0; round < 2; ++round) {
+    play(watch, 0, 13);
+    watch.row_stepped({14, 0, 14, 14});
+    watch.row_stepped({-1, 63, 14, 14});  // B00 on the last row of position 14
+  }
+  EXPECT_TRUE(watch.waits_in_vain(tested({.pos = 19}), warning));
+  EXPECT_EQ(warning,
+            "the show waits for the song to reach position 19, and this module never plays it: "
+            "its song goes round positions 0-14");
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/base/cp437.h"
 #include "host/frames/frame_scaler.h"
+#include "show/show_main.h"
+#include "tests/support/pty_process.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_folder.h"
 
@@ -311,6 +315,50 @@ TEST(RecordRefuses, WithoutTheEncoderModuleBesideTheProgram) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"tumka"});
+}
+
+// Keys at given frames alone: the menu waits for them, so it is filmed (Esc there quits).
+TEST(RecordKeys, KeysAtFramesAloneTypeNoOtherKey) {
+  const test_support::ScratchFolder scratch("record");
+  const fs::path out = scratch.path() / "show.mp4";
+  const auto r = run_tumka("record '" + out.string() + "' --key-at 30:esc --max-frames 200" +
+                           data_option + " </dev/null");
+  EXPECT_EQ(r.status, 27) << r.err;
+  EXPECT_EQ(r.out, host::cp437_to_utf8(std::string("\n") + show::show_menu_text));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// A show that went on without a data file it could not read is still the show as it ran.
+TEST(RecordKeeps, AShowThatWentOnWithoutADataFile) {
+  const test_support::ScratchFolder scratch("record");
+  const fs::path data = scratch.path() / "data", out = scratch.path() / "show.mp4";
+  fs::create_directories(data);
+  for (const char* name : show::data_files)
+    fs::copy_file(std::string(TUMKA_SOURCE_DIR) + "/assets/" + name, data / name);
+  std::ofstream(data / "naama.lbm") << "FORM";
+  const auto r = run_tumka("record '" + out.string() + "' --max-frames 120 --data " +
+                           data.string() + " >/dev/null </dev/null");
+  EXPECT_EQ(r.status, 6);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_NE(r.err.find((data / "naama.lbm").string() + ": no CMAP chunk"), std::string::npos);
+  EXPECT_NE(r.err.find(out.string() + " keeps the show as it ran"), std::string::npos) << r.err;
+}
+
+// On a terminal of 80 columns the bar stays within them, with the size so far and the bitrate.
+TEST(RecordProgress, TheBarFitsTheTerminalWithSizeAndBitrate) {
+  const test_support::ScratchFolder scratch("record");
+  const fs::path out = scratch.path() / "show.mp4";
+  test_support::PtyProcess p(
+      "record '" + out.string() + "' --max-frames 700" + data_option + " 2>&1 >/dev/null", 80);
+  ASSERT_EQ(p.wait_exit(120000), 0);
+  bool bar_with_figures = false;
+  for (const std::string& line : p.drawn_lines()) {
+    if (line.rfind("recording ", 0) != 0) continue;
+    EXPECT_LE(line.size(), 79u) << line;
+    bar_with_figures |=
+        line.find(" MB") != std::string::npos && line.find(" kb/s") != std::string::npos;
+  }
+  EXPECT_TRUE(bar_with_figures) << p.screen();
 }
 
 // A recording of the whole show stopped half a second in, when it is well under way.

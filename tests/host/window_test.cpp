@@ -128,7 +128,9 @@ int status_of(int raw) {
 // tumka in a window on `display`, its standard streams on a fresh pseudo-terminal.
 class WindowRun {
  public:
-  WindowRun(const VirtualDisplay& display, const fs::path& dir, const std::string& args)
+  // `env`: variables set for the run on top of the ones above.
+  WindowRun(const VirtualDisplay& display, const fs::path& dir, const std::string& args,
+            const std::vector<std::pair<std::string, std::string>>& env = {})
       : display_(display) {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
     tcgetattr(slave_, &before_);
@@ -143,8 +145,10 @@ class WindowRun {
       setenv("SDL_AUDIODRIVER", "none", 1);
       setenv("SDL_RENDER_DRIVER", "software", 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X and SDL libraries keep what they had
-      const std::string command = std::string(TUMKA_BINARY_DIR) + "/tumka --data " +
-                                  TUMKA_SOURCE_DIR + "/assets --scale 2 " + args;
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      const std::string command =
+          std::string(TUMKA_BINARY_DIR) + "/tumka --data " + TUMKA_SOURCE_DIR + "/assets " +
+          (args.find("--scale") == std::string::npos ? "--scale 2 " : "") + args;
       execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -384,6 +388,64 @@ TEST_F(WindowTest, TerminalComesBackOnEveryWayOut) {
     EXPECT_EQ(run.wait(), c.status) << c.way;
     EXPECT_TRUE(run.terminal_as_before()) << c.way;
   }
+}
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+  bool operator==(const Geometry&) const = default;
+};
+
+Geometry geometry_of(const VirtualDisplay& display, const std::string& window) {
+  const std::string shell = output_of(display.tool("xdotool getwindowgeometry --shell " + window));
+  Geometry g;
+  std::sscanf(shell.substr(std::min(shell.size(), shell.find("X="))).c_str(),
+              "X=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y, &g.width, &g.height);
+  return g;
+}
+
+// The virtual display has no window manager: full screen is the program's own doing, F11 goes
+// back and forth, and a scale too large for the 1024x768 screen is lowered.
+TEST_F(WindowTest, FullScreenWithoutAWindowManagerAndNeverLargerThanTheScreen) {
+  WindowRun run(*display_, dir_, "--fullscreen");
+  const std::string window = run.window();
+  ASSERT_FALSE(window.empty()) << run.output();
+  const Geometry screen{0, 0, 1024, 768};
+  Geometry now;
+  EXPECT_TRUE(wait_for([&] { return (now = geometry_of(*display_, window)) == screen; }, 10s))
+      << now.x << "," << now.y << " " << now.width << "x" << now.height;
+  run.xdotool("windowfocus --sync " + window + " key F11");
+  EXPECT_TRUE(wait_for([&] { return (now = geometry_of(*display_, window)).width == 640; }, 10s));
+  EXPECT_EQ(now.height, 480);
+  run.xdotool("key F11");
+  EXPECT_TRUE(wait_for([&] { return geometry_of(*display_, window) == screen; }, 10s));
+  run.xdotool("key ctrl+q");
+  EXPECT_EQ(run.wait(), 0);
+
+  WindowRun large(*display_, dir_, "--scale 8 --verbose");
+  const std::string second = large.window();
+  ASSERT_FALSE(second.empty()) << large.output();
+  EXPECT_TRUE(wait_for([&] { return (now = geometry_of(*display_, second)).width > 0; }, 10s));
+  EXPECT_EQ(now.width, 960);
+  EXPECT_EQ(now.height, 720);
+  large.xdotool("windowfocus --sync " + second + " key ctrl+q");
+  EXPECT_EQ(large.wait(), 0);
+  EXPECT_NE(large.output().find("tumka: --scale 8 is larger than the screen (1024x768); the "
+                                "window opens at --scale 3"),
+            std::string::npos)
+      << large.output();
+}
+
+// Without a sound device the show plays on silently: one line of its own says so, and none of
+// the sound libraries' complaints come through.
+TEST_F(WindowTest, NoSoundDeviceIsOneLineAndTheShowPlaysOn) {
+  WindowRun run(*display_, dir_, "--keys 5Y --max-frames 100", {{"SDL_AUDIODRIVER", "alsa"}});
+  EXPECT_EQ(run.wait(), 0) << run.output();
+  const std::string said = run.output();
+  if (said.find("tumka: no sound: ") == std::string::npos)
+    GTEST_SKIP() << "this machine has a sound device";
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  EXPECT_EQ(said.find("tumka: no sound: "), said.rfind("tumka: no sound: ")) << said;
+  EXPECT_NE(said.find("; the show plays on without sound"), std::string::npos) << said;
 }
 
 // SDL would go on with a driver that shows nothing; the user gets a reason and status 8 instead.

@@ -5,13 +5,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/run_command.h"
 
@@ -20,9 +23,13 @@ namespace test_support {
 class PtyProcess {
  public:
   // `args` go to build/tumka through the shell. SDL gets its dummy audio driver, so no sound
-  // card is needed; the window, if the run gets that far, its dummy video driver.
-  explicit PtyProcess(const std::string& args) {
-    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  // card is needed; the window, if the run gets that far, its dummy video driver. The terminal
+  // is `columns` wide.
+  explicit PtyProcess(const std::string& args, int columns = 80) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = uint16_t(columns);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -46,10 +53,11 @@ class PtyProcess {
   void type(const std::string& bytes) const {
     if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size())) ADD_FAILURE();
   }
-  // Reads the screen until `text` has appeared (true) or `timeout_ms` passed (false).
-  bool wait_for(const std::string& text, int timeout_ms = 30000) {
+  // Reads the screen until `text` has appeared (true) or `timeout_ms` passed (false); with
+  // `from`, only what appeared from the `from`th character of the screen on counts.
+  bool wait_for(const std::string& text, int timeout_ms = 30000, size_t from = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (screen_.find(text) == std::string::npos) {
+    while (screen_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       read_some(20);
     }
@@ -69,6 +77,47 @@ class PtyProcess {
   }
   void set_modes(const termios& t) const { tcsetattr(slave_, TCSANOW, &t); }
   void signal(int signal_number) const { kill(pid_, signal_number); }
+  // The terminal becomes `columns` wide; the program gets SIGWINCH.
+  void resize(int columns) const {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = uint16_t(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // The lines drawn from the `from`th character of the screen on, as the terminal shows them:
+  // a line ends at a line feed or a carriage return (a live line is redrawn after one), and
+  // escape sequences show nothing.
+  std::vector<std::string> drawn_lines(size_t from = 0) {
+    std::vector<std::string> lines(1);
+    const std::string& text = screen();
+    for (size_t i = from; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\r' || c == '\n') {
+        if (!lines.back().empty()) lines.emplace_back();
+      } else if (c == 0x1b) {
+        while (++i < text.size() && !(text[i] >= '@' && text[i] <= '~' && text[i] != '['))
+          ;
+      } else {
+        lines.back() += c;
+      }
+    }
+    return lines;
+  }
+  // The widest of them, in characters.
+  size_t widest_line(size_t from = 0) {
+    size_t widest = 0;
+    for (const std::string& line : drawn_lines(from)) {
+      size_t width = 0;
+      for (const char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      widest = std::max(widest, width);
+    }
+    return widest;
+  }
+  // What was shown from the `from`th character of the screen on.
+  std::string screen_since(size_t from) {
+    const std::string& text = screen();
+    return from < text.size() ? text.substr(from) : std::string();
+  }
   // Still running after `ms` more milliseconds.
   bool still_running_after(int ms) {
     read_some(ms);
