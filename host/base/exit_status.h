@@ -28,7 +28,9 @@ struct Meaning {
 };
 inline constexpr Meaning meanings[] = {
     {ok, "a complete run, --max-frames reached, or the window closed"},
-    {sound_not_started, "the sound could not be started; tumka mod: the module was refused"},
+    {sound_not_started,
+     "the emulated sound card could not be started; tumka mod: the module was refused, or "
+     "no sound device"},
     {usage, "a bad option, or an input that cannot be used"},
     {no_more_keys, "the show waits for a key that can never come"},
     {frame_signal_lost, "no frame signal for 5 s of machine time"},
