@@ -245,8 +245,8 @@ class Cpu : private CodeWatch {
   uint8_t* ram_;
   const uint8_t* code_pages_;  // Memory's flags: pages that hold cached instructions
   std::vector<std::unique_ptr<CachePage>> cache_;
-  // Effective address of each addressing form: the two registers added to the displacement
-  // (BX+SI, BX+DI, BP+SI, BP+DI, SI, DI, BP, BX, and none for a plain address).
+  // Effective address of each addressing form (isa.h): the two registers added to the
+  // displacement, zero_ where a form has fewer.
   static constexpr uint16_t zero_ = 0;
   std::array<const uint16_t*, 9> ea_first_{}, ea_second_{};
   std::function<void()> boundary_hook_;

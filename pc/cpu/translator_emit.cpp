@@ -378,13 +378,11 @@ class RegionEmitter {
   // The offset of the r/m memory operand into `r`, or a constant, or (`may_stay`) the one
   // register it is.
   Offset ea_offset(const Insn& in, const Gp& r, bool may_stay = false) {
-    static constexpr int8_t base_of[8] = {3, 3, 5, 5, 6, 7, 5, 3};
-    static constexpr int8_t index_of[8] = {6, 7, 6, 7, -1, -1, -1, -1};
-    if (in.form == 8) return {true, in.disp, {}};
-    const Gp& base = g64[size_t(base_of[in.form])];
-    const int index = index_of[in.form];
-    if (index >= 0) {
-      a_.lea(r, x86::ptr(base, g64[size_t(index)], 0, int32_t(in.disp)));
+    if (in.form == isa::plain_address) return {true, in.disp, {}};
+    const isa::AddressForm& form = isa::address_forms[in.form];
+    const Gp& base = g64[form.base];
+    if (form.index != isa::no_register) {
+      a_.lea(r, x86::ptr(base, g64[form.index], 0, int32_t(in.disp)));
       a_.movzx(r, r.r16());
     } else if (in.disp != 0) {
       a_.lea(r, x86::ptr(base, int32_t(in.disp)));
@@ -585,7 +583,7 @@ class RegionEmitter {
       case Kind::mov_from_sreg:
         return emit_mov_from_sreg(in);
       case Kind::lea:
-        if (in.form == 8) return void(a_.mov(g16[in.reg], in.disp));
+        if (in.form == isa::plain_address) return void(a_.mov(g16[in.reg], in.disp));
         return void(a_.lea(g16[in.reg], lea_address(in)));
       case Kind::load_far:
         return emit_load_far(in);
@@ -624,11 +622,10 @@ class RegionEmitter {
   }
 
   Mem lea_address(const Insn& in) {
-    static constexpr int8_t base_of[8] = {3, 3, 5, 5, 6, 7, 5, 3};
-    static constexpr int8_t index_of[8] = {6, 7, 6, 7, -1, -1, -1, -1};
-    const Gp& base = g64[size_t(base_of[in.form])];
-    if (index_of[in.form] < 0) return x86::ptr(base, int32_t(in.disp));
-    return x86::ptr(base, g64[size_t(index_of[in.form])], 0, int32_t(in.disp));
+    const isa::AddressForm& form = isa::address_forms[in.form];
+    const Gp& base = g64[form.base];
+    if (form.index == isa::no_register) return x86::ptr(base, int32_t(in.disp));
+    return x86::ptr(base, g64[form.index], 0, int32_t(in.disp));
   }
 
   void emit_alu(const Insn& in) {
