@@ -45,30 +45,4 @@ constexpr Profile make_profile() {
 
 inline constexpr Profile profile = make_profile();
 
-// What the handlers' way of charging takes for granted of the description.
-constexpr bool handlers_charge_as_described() {
-  for (unsigned op : {0xF6, 0xF7, 0xFF})
-    if (profile.by_opcode[op].reg != 0 || profile.by_opcode[op].mem != 0) return false;
-  for (unsigned op : {0xC0, 0xC1, 0xD0, 0xD1, 0xD2, 0xD3})
-    for (unsigned n = 0; n < 8; ++n) {
-      const uint8_t extra = n == 2 || n == 3 ? profile.shift_rotate_through_carry : 0;
-      const Costs c = isa::form_of(uint8_t(op), n).cost;
-      if (c.reg != profile.by_opcode[op].reg + extra || c.mem != profile.by_opcode[op].mem + extra)
-        return false;
-    }
-  for (const isa::Form& f : isa::table.near_jcc)
-    if (f.cost.reg != profile.by_opcode[isa::two_byte_escape].reg) return false;
-  for (unsigned op = 0; op < 256; ++op) {
-    const isa::Form& f = isa::table.opcodes[op];
-    if (!f.group || op == 0xF6 || op == 0xF7 || op == 0xFF || f.family == isa::Family::shift)
-      continue;
-    for (unsigned n = 0; n < 8; ++n) {
-      const isa::Form& g = isa::form_of(uint8_t(op), n);
-      if (g.valid() && (g.cost.reg != f.cost.reg || g.cost.mem != f.cost.mem)) return false;
-    }
-  }
-  return true;
-}
-static_assert(handlers_charge_as_described());
-
 }  // namespace pc::cost

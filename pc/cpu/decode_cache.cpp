@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "pc/cpu/decoded_ops.h"
-#include "pc/cpu/isa.h"
+#include "pc/cpu/isa_decode.h"
 #include "pc/cpu/translator.h"
 
 namespace pc {

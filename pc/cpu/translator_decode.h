@@ -6,7 +6,7 @@
 // invalid forms.
 #include <cstdint>
 
-#include "pc/cpu/isa.h"
+#include "pc/cpu/isa_decode.h"
 #include "pc/memory.h"
 
 namespace pc::jit {

@@ -1,11 +1,9 @@
 // The description of the instruction set (isa.h) against the interpreter's generic path, which
 // decodes as it goes and does not read the description's forms: over random bytes after every
 // opcode and ModRM reg field, the description accepts exactly what the interpreter accepts,
-// gives the length the interpreter runs past, and its flags read and written are what the
-// interpreter reads and writes. The decoded-instruction cache and the translator decode through
-// the description, so a fault here is theirs too.
-#include "pc/cpu/isa.h"
-
+// gives the length the interpreter runs past and the cycles it charges, and its flags read and
+// written are what the interpreter reads and writes. The decoded-instruction cache and the
+// translator decode through the description, so a fault here is theirs too.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +13,8 @@
 #include <vector>
 
 #include "cpu_rig.h"
+#include "pc/cpu/cost.h"
+#include "pc/cpu/isa_decode.h"
 #include "pc/memory_map.h"
 
 namespace pc::test {
@@ -32,6 +32,7 @@ struct Outcome {
   std::optional<std::string> error;
   Regs regs;
   uint16_t ip_after = 0;
+  Nanos took = 0;
   std::vector<uint8_t> data;
 };
 
@@ -45,6 +46,7 @@ class OneInstruction {
       // A look at interrupts that a refused instruction of the last run left asked for.
       if (clock_.now() == started_) return;
       ip_after_ = cpu_.regs.ip;
+      took_ = clock_.now() - started_;
       alarm_.at = never;
       clock_.reschedule();
       cpu_.regs.cs = memory_map::bios_rom_seg, cpu_.regs.ip = 0;
@@ -71,6 +73,7 @@ class OneInstruction {
     }
     out.regs = cpu_.regs;
     out.ip_after = ip_after_;
+    out.took = took_;
     out.data.assign(ram + (uint32_t(data_seg) << 4), ram + (uint32_t(data_seg) << 4) + 0x10000);
     return out;
   }
@@ -86,7 +89,7 @@ class OneInstruction {
   Clock clock_;
   Cpu cpu_{memory_, ports_, clock_};
   Alarm alarm_;
-  Nanos started_ = 0;
+  Nanos started_ = 0, took_ = 0;
   uint16_t ip_after_ = 0;
   std::vector<uint8_t> data_;
 };
@@ -182,11 +185,19 @@ TEST(InstructionSet, AgreesWithTheInterpreterOnEveryForm) {
       if (goes_elsewhere(f)) continue;
 
       const uint16_t next = uint16_t(code_ip + x.length);
+      // A conditional branch or loop taken costs more; whether it was is told by where it went.
+      const bool conditional =
+          f.family == Family::jcc_short || f.family == Family::jcc_near || f.family == Family::loop;
+      const bool taken = conditional && a.ip_after == uint16_t(next + x.rel);
       if (branches(f)) {
         EXPECT_TRUE(a.ip_after == next || a.ip_after == uint16_t(next + x.rel))
             << "length " << int(x.length) << ", IP " << a.ip_after - code_ip << ": " << where;
       } else {
         EXPECT_EQ(a.ip_after, next) << where;
+      }
+      if (!conditional || x.rel != 0) {
+        const unsigned cycles = x.cycles + (taken ? isa::branch_taken : 0);
+        EXPECT_EQ(a.took, Nanos(cycles) * cost::ns_per_cycle) << where;
       }
       ++checked_lengths;
       if (branches(f)) continue;
