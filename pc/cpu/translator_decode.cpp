@@ -1,6 +1,6 @@
-// The translator's decoder: the description's decoding (isa.h), put the way the emitter takes
-// it. What the description does not accept, or gives no kind, is an exit, which the interpreter
-// then runs or refuses.
+// The translator's decoder: the description's decoding (isa_decode.h), put the way the
+// emitter takes it. What the description does not accept, or gives no kind, is an exit, which
+// the interpreter then runs or refuses.
 #include "pc/cpu/translator_decode.h"
 
 namespace pc::jit {
