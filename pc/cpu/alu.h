@@ -7,10 +7,11 @@
 #include <type_traits>
 
 #include "pc/cpu/cpu.h"
+#include "pc/cpu/isa.h"
 
 namespace pc::alu {
 
-constexpr uint16_t arith_flags = CF | PF | AF | ZF | SF | OF;
+using isa::arith_flags;
 
 // FLAGS as POPF and IRET load them: in real mode on the 80286 bits 12-15 stay 0, bit 1 stays 1.
 constexpr uint16_t flags_from_stack(uint16_t v) {

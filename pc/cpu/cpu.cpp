@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pc/cpu/isa.h"
 #include "pc/cpu/operands.h"
 #include "pc/cpu/translator.h"
 #include "pc/memory_map.h"
@@ -17,9 +18,13 @@ Cpu::Cpu(Memory& memory, PortBus& ports, Clock& clock)
       ram_(memory.ram()),
       code_pages_(memory.code_page_flags()),
       cache_(Memory::code_pages) {
-  ea_first_ = {&regs.bx, &regs.bx, &regs.bp, &regs.bp, &regs.si,
-               &regs.di, &regs.bp, &regs.bx, &zero_};
-  ea_second_ = {&regs.si, &regs.di, &regs.si, &regs.di, &zero_, &zero_, &zero_, &zero_, &zero_};
+  const auto place = [this](uint8_t n) {
+    return n == isa::no_register ? &zero_ : &(regs.*gpr_by_number[n]);
+  };
+  for (unsigned form = 0; form < isa::address_forms.size(); ++form) {
+    ea_first_[form] = place(isa::address_forms[form].base);
+    ea_second_[form] = place(isa::address_forms[form].index);
+  }
   mem_.watch_code(this);
   natives_.push_back(nullptr);  // number 0: the stub that ends a run
   const uint32_t at = uint32_t(memory_map::bios_rom_seg) << 4;

@@ -7,13 +7,14 @@
 // and forgotten when a byte they came from is written. Each instruction charges its cost to the
 // clock; at instruction boundaries the CPU lets the machine run due events and take interrupts.
 //
-// The implementation is split by concern: cpu.cpp (entries, boundary, errors, native bridge),
-// execute.cpp (run loop, prefixes, the opcode table), decode_cache.cpp and decoded_ops.h (the
-// instruction cache and the handlers of cached instructions), bus.h (memory, stack and fetch
-// fast paths), modrm.h and operands.h (operand decoding), alu.h/alu.cpp (arithmetic and flags),
-// and the instruction families alu_ops.h, string_ops.h, control_ops.h (jumps, calls,
-// interrupts) and data_ops.h (moves, stack, ports, flag instructions), all inline in
-// execute.cpp; cost.h holds the cycle counts.
+// The implementation is split by concern: isa.h (the description of the instruction set the
+// decoders are made from) and isa_decode.h (decoding with it), cpu.cpp (entries, boundary,
+// errors, native bridge), execute.cpp (run loop, prefixes, the opcode table), decode_cache.cpp
+// and decoded_ops.h (the instruction cache and the handlers of cached instructions), bus.h
+// (memory, stack and fetch fast paths), modrm.h and operands.h (operand decoding), alu.h/alu.cpp
+// (arithmetic and flags), and the instruction families alu_ops.h, string_ops.h, control_ops.h
+// (jumps, calls, interrupts) and data_ops.h (moves, stack, ports, flag instructions), all inline
+// in execute.cpp; cost.h holds the cycle counts as the handlers charge them.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -244,8 +245,8 @@ class Cpu : private CodeWatch {
   uint8_t* ram_;
   const uint8_t* code_pages_;  // Memory's flags: pages that hold cached instructions
   std::vector<std::unique_ptr<CachePage>> cache_;
-  // Effective address of each addressing form: the two registers added to the displacement
-  // (BX+SI, BX+DI, BP+SI, BP+DI, SI, DI, BP, BX, and none for a plain address).
+  // Effective address of each addressing form (isa.h): the two registers added to the
+  // displacement, zero_ where a form has fewer.
   static constexpr uint16_t zero_ = 0;
   std::array<const uint16_t*, 9> ea_first_{}, ea_second_{};
   std::function<void()> boundary_hook_;

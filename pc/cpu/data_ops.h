@@ -3,13 +3,14 @@
 // (PUSH/POP, PUSHA/POPA, PUSHF/POPF), the flag instructions, XLAT, and port input and output.
 #include "pc/cpu/alu.h"
 #include "pc/cpu/cost.h"
+#include "pc/cpu/isa.h"
 #include "pc/cpu/modrm.h"
 #include "pc/cpu/operands.h"
 
 namespace pc {
 
 namespace {
-constexpr unsigned seg_cs = 1, seg_ss = 2;
+using isa::seg_cs, isa::seg_ss;
 }  // namespace
 
 // 88 r/m8,r8  89 r/m16,r16  8A r8,r/m8  8B r16,r/m16.
@@ -140,7 +141,7 @@ inline void Cpu::op_pusha_popa(uint8_t op) {
 // Setting IF asks for a look at pending interrupts; after STI that look comes one instruction
 // later, as on the hardware.
 inline void Cpu::op_flags(uint8_t op) {
-  constexpr uint16_t ah_flags = SF | ZF | AF | PF | CF;
+  using isa::ah_flags;
   const uint16_t before = regs.flags;
   switch (op) {
     case 0x9C:

@@ -1,10 +1,12 @@
 #pragma once
 // The translator's view of one guest instruction: what it does, its operands, the cycles it
-// charges, the arithmetic flags it reads and writes. Only the forms the translator emits host
-// code for get a kind of their own; everything else is `exit`, left to the interpreter, which
-// also raises the faults of invalid forms.
+// charges, the arithmetic flags it reads and writes, all as the description of the instruction
+// set (isa.h) gives them. Only the forms the translator emits host code for get a kind of their
+// own; everything else is `exit`, left to the interpreter, which also raises the faults of
+// invalid forms.
 #include <cstdint>
 
+#include "pc/cpu/isa_decode.h"
 #include "pc/memory.h"
 
 namespace pc::jit {
@@ -12,48 +14,12 @@ namespace pc::jit {
 // Conventional memory below the video window: what translated code reads and writes inline.
 constexpr uint32_t plain_ram_end = Memory::video_base;
 
-// CF PF AF ZF SF OF.
-constexpr uint16_t arith_flags = 0x08D5;
-// The flags LAHF and SAHF move: SF ZF AF PF CF.
-constexpr uint16_t ah_flags = 0x00D5;
+using isa::ah_flags, isa::arith_flags;
+using isa::Kind;
+using isa::seg_cs, isa::seg_ds, isa::seg_es, isa::seg_ss;
 
-// Segment registers by encoding number.
-constexpr uint8_t seg_es = 0, seg_cs = 1, seg_ss = 2, seg_ds = 3;
-
-enum class Kind : uint8_t {
-  exit,      // not translated: the region ends before it
-  in_place,  // PUSHA, POPA: run by the interpreter from inside the region
-  alu,       // sub: ADD OR ADC SBB AND SUB XOR CMP
-  test,
-  inc_dec,  // sub: 0 INC, 1 DEC
-  not_neg,  // sub: 2 NOT, 3 NEG
-  mul,      // sub: 4 MUL, 5 IMUL (accumulator forms)
-  imul3,    // 69, 6B
-  shift,    // sub: ROL ROR RCL RCR SHL SHR SAL SAR; count 1, immediate or CL
-  mov,
-  mov_to_sreg,    // 8E with ES or DS (reg: the segment register)
-  mov_from_sreg,  // 8C
-  lea,
-  load_far,  // LES, LDS (sub: the segment register)
-  xchg,
-  xlat,
-  cbw,
-  cwd,
-  push,  // source: a register, a segment register, an immediate or memory
-  pop,   // destination: a register, ES or DS, or memory
-  pushf,
-  flag_op,  // CLC STC CMC CLD STD CLI LAHF SAHF (by opcode)
-  string,   // MOVS CMPS STOS LODS SCAS without a repeat prefix (by opcode)
-  jcc,      // sub: condition
-  jmp,
-  loop,  // by opcode: E0 LOOPNZ, E1 LOOPZ, E2 LOOP, E3 JCXZ
-  call,
-  ret,  // sub: 0 near, 1 far
-  jmp_indirect,
-  call_indirect,
-};
-
-// Where the second operand of a two-operand form comes from.
+// The operand besides the r/m one: the register or segment register of the reg field (or one
+// the opcode names), an immediate, or the shift count 1 or CL.
 enum class Source : uint8_t { none, reg, imm, one, cl, sreg };
 
 struct Insn {
@@ -68,7 +34,7 @@ struct Insn {
   // BP+SI BP+DI SI DI BP BX, 8: the displacement alone) plus `disp` in segment `seg`.
   bool rm_memory = false;
   uint8_t rm = 0;
-  uint8_t form = 8;
+  uint8_t form = isa::plain_address;
   uint16_t disp = 0;
   uint8_t seg = seg_ds;  // also the source segment of string instructions and XLAT
 
@@ -82,11 +48,10 @@ struct Insn {
   bool live_imm = false;  // read from memory as the instruction runs (the code patches it)
   uint16_t target = 0;    // branch target IP
 
-  uint8_t cycles = 0;      // what the instruction charges, a taken branch's extra not included
-  uint16_t uses = 0;       // arithmetic flags read
-  uint16_t defines = 0;    // arithmetic flags always written
-  bool stores = false;     // may write memory
-  bool reads_mem = false;  // reads memory (besides fetching itself)
+  uint8_t cycles = 0;    // what the instruction charges, a taken branch's extra not included
+  uint16_t uses = 0;     // arithmetic flags read
+  uint16_t defines = 0;  // arithmetic flags always written
+  bool stores = false;   // may write memory
 
   bool ends_block() const {
     return kind == Kind::exit || kind == Kind::jcc || kind == Kind::jmp || kind == Kind::loop ||

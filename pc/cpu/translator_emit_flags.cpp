@@ -1,0 +1,75 @@
+#include "pc/cpu/translator_emit_flags.h"
+
+namespace pc::jit::emit {
+
+namespace {
+
+// How an instruction meets the host flags that hold guest flags not yet in R13.
+enum class Flow {
+  transparent,  // touches no flag
+  fusable,      // reads its flags from the host flags when they hold them (Jcc, ADC/SBB r,r/imm)
+  keeps_carry,  // INC/DEC of a register: leaves the host CF as it is
+  clobbers,     // anything else
+};
+
+Flow flow(const Insn& in) {
+  switch (in.kind) {
+    case Kind::mov:
+    case Kind::xchg:
+    case Kind::mov_from_sreg:
+      return in.rm_memory ? Flow::clobbers : Flow::transparent;
+    case Kind::lea:
+    case Kind::cbw:
+    case Kind::cwd:
+      return Flow::transparent;
+    case Kind::not_neg:
+      return in.sub == 2 && !in.rm_memory ? Flow::transparent : Flow::clobbers;
+    case Kind::jcc:
+      return Flow::fusable;
+    case Kind::alu:
+      return (in.sub == 2 || in.sub == 3) && !in.rm_memory ? Flow::fusable : Flow::clobbers;
+    case Kind::inc_dec:
+      return in.rm_memory ? Flow::clobbers : Flow::keeps_carry;
+    default:
+      return Flow::clobbers;
+  }
+}
+
+}  // namespace
+
+void FlagTracker::materialize(uint16_t need) {
+  x86::Assembler& a = e_.a;
+  const uint16_t take = need & pending_.valid;
+  const uint16_t clear = need & pending_.zero & ~take;
+  if (!take && !clear) return;
+  if (take) {
+    a.pushfq();
+    a.pop(x86::r11);
+    a.and_(x86::r11d, take);
+    a.and_(flags, ~uint32_t(take | clear));
+    a.or_(flags, x86::r11d);
+  } else {
+    a.and_(flags, ~uint32_t(clear));
+  }
+  pending_ = {};
+}
+
+void FlagTracker::before(const Insn& in) {
+  fused_ = false;
+  const uint16_t live_in = uint16_t(in.uses | (e_.plan.live_after[e_.index] & ~in.defines));
+  switch (flow(in)) {
+    case Flow::transparent:
+    case Flow::keeps_carry:
+      return;
+    case Flow::fusable:
+      if ((in.uses & ~pending_.valid) == 0) {
+        fused_ = true;
+        return;
+      }
+      return materialize(live_in);
+    case Flow::clobbers:
+      return materialize(live_in);
+  }
+}
+
+}  // namespace pc::jit::emit
