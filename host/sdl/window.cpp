@@ -161,7 +161,7 @@ void Window::toggle_fullscreen() {
   needs_draw_ = true;
 }
 
-void Window::handle_key(const SDL_KeyboardEvent& key, WindowInput& input) {
+void Window::handle_key(const SDL_KeyboardEvent& key, ViewInput& input) {
   const SDL_Keycode sym = key.keysym.sym;
   const bool ctrl = key.keysym.mod & KMOD_CTRL, alt = key.keysym.mod & KMOD_ALT;
   if (ctrl && sym == SDLK_q) throw WindowClosed{};
@@ -180,8 +180,8 @@ void Window::handle_key(const SDL_KeyboardEvent& key, WindowInput& input) {
   if (const auto k = key_for_sdl(key.keysym)) input.keys.push_back(*k);
 }
 
-WindowInput Window::poll() {
-  WindowInput input;
+ViewInput Window::poll() {
+  ViewInput input;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) throw WindowClosed{};
