@@ -36,6 +36,8 @@ std::vector<LinearTap> linear_taps(int m, int n);
 // The frame enlarged by whole pixels into 32-bit pixels 0xFFRRGGBB (SDL's ARGB8888), rows
 // `pitch_pixels` apart.
 void expand_argb(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels);
+// The same with each pixel's bytes in memory R, G, B, 255 (a canvas's image data).
+void expand_rgba(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels);
 
 // The VGA's dot raster: 640 x 400 in the 256-colour modes, 720 (or 640) x 400 in text mode.
 RgbImage dot_raster(const pc::FrameImage& frame);
