@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run start test test-asan web test-web fuzz bench assets clean
+.PHONY: all bootstrap configure build run start test test-asan web test-web fuzz bench bench-web \
+        assets clean
 
 all: build
 
@@ -46,8 +47,10 @@ test-asan: bootstrap
 # through NODE_PATH.
 EMENV := NODE_PATH=/usr/share/nodejs
 web: build
+	@mkdir -p $(WEB)/.build
 	@$(EMENV) emcmake cmake -S . -B $(WEB)/.build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-	  -DTUMKA_NATIVE_BUILD=$(abspath $(BUILD)) -DTUMKA_SITE_DIR=$(abspath $(WEB)) >/dev/null
+	  -DTUMKA_NATIVE_BUILD=$(abspath $(BUILD)) -DTUMKA_SITE_DIR=$(abspath $(WEB)) \
+	  >$(WEB)/.build/configure.log 2>&1 || { cat $(WEB)/.build/configure.log; exit 1; }
 	@$(EMENV) cmake --build $(WEB)/.build -j $(JOBS)
 
 # The page's tests: its program under node, the page in headless Chromium. The page's sound
@@ -67,6 +70,9 @@ bench: build
 	@$(BUILD)/bench/tumka_bench
 	@bench/whole_show.sh $(BUILD)
 	@bench/window_cpu.sh $(BUILD)
+
+bench-web: web
+	@bench/web.sh $(WEB)
 
 assets: build
 	@$(BUILD)/tools/make_assets assets

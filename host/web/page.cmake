@@ -1,6 +1,7 @@
 # The page (make web): tumka.js, the program with its WebAssembly inside (so that the page opens
-# from a file too), and the site around it in TUMKA_SITE_DIR: index.html, page.js and the show's
-# seven files in assets/. Included from host/CMakeLists.txt in the page's build.
+# from a file too), and the site around it in TUMKA_SITE_DIR: index.html, page.js, the show's
+# seven files in assets/, and tumka-data.js, the same files as a script for the page opened from
+# a file. Included from host/CMakeLists.txt in the page's build.
 set(TUMKA_SITE_DIR ${CMAKE_BINARY_DIR}/site CACHE PATH "Where the page's site is made")
 
 add_executable(tumka web/page_main.cpp web/page_player.cpp web/page_view.cpp)
@@ -29,13 +30,19 @@ target_link_options(tumka PRIVATE
   -sSINGLE_FILE
   "-sEXPORTED_RUNTIME_METHODS=[\"ccall\",\"UTF8ToString\",\"FS\"]"
   -lnodefs.js
-  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/node_files.js
-  --embed-file ${CMAKE_SOURCE_DIR}/assets@/embedded)
-file(GLOB tumka_data_files ${CMAKE_SOURCE_DIR}/assets/*)
+  --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/node_files.js)
 set_target_properties(tumka PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${TUMKA_SITE_DIR}
-  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/web/node_files.js;${tumka_data_files}")
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/node_files.js)
 
-set(site_files "")
+file(GLOB tumka_data_files ${CMAKE_SOURCE_DIR}/assets/*)
+find_program(TUMKA_NODE node REQUIRED)
+add_custom_command(OUTPUT ${TUMKA_SITE_DIR}/tumka-data.js
+  COMMAND ${TUMKA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/data_script.js
+          ${TUMKA_SITE_DIR}/tumka-data.js ${tumka_data_files}
+  DEPENDS web/data_script.js ${tumka_data_files}
+  COMMENT "Writing the show's data files as a script")
+
+set(site_files ${TUMKA_SITE_DIR}/tumka-data.js)
 foreach(source ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js)
   get_filename_component(name ${source} NAME)
   list(APPEND site_files ${TUMKA_SITE_DIR}/${name})

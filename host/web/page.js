@@ -98,12 +98,21 @@ const TumkaPage = (() => {
     screen2d.drawImage(texture, r.x, r.y, r.w, r.h);
   }
 
+  let shown = null;  // the frame on the canvas
   function drawFrame(f) {
     const r = pictureRect();
     if (!Module._tumka_page_draw(f.slot, f.number, r.w, r.h)) return false;
     stats.drawn++;
     stats.lastDrawn = f.number;
+    shown = f;
     return true;
+  }
+
+  // A new size: the frame on the canvas enlarged anew, if the program still keeps it.
+  function redraw() {
+    if (!shown || !Module._tumka_page_draw(shown.slot, shown.number, pictureRect().w,
+                                            pictureRect().h))
+      paint();
   }
 
   // Each display refresh shows the newest frame whose time has come on the sound's clock (at
@@ -385,23 +394,43 @@ const TumkaPage = (() => {
   // --- the data, and the start -------------------------------------------------------------
 
   // Served, the page reads the show's files from its assets folder; opened as a file, where a
-  // page may fetch nothing, it uses the copies inside tumka.js.
-  async function loadData() {
-    if (location.protocol === 'file:') return '/embedded';
-    const names = Module.UTF8ToString(Module._tumka_page_data_files()).trim().split('\n');
-    Module.FS.mkdirTree('/assets');
-    for (const name of names) {
-      let response;
-      try {
-        response = await fetch('assets/' + name);
-      } catch (e) {
-        throw new Error('assets/' + name + ' did not load (' + e.message + ')');
-      }
-      if (!response.ok)
-        throw new Error('assets/' + name + ' did not load (' + response.status + ' ' +
-                        response.statusText + ')');
-      Module.FS.writeFile('/assets/' + name, new Uint8Array(await response.arrayBuffer()));
+  // page may fetch nothing, from the same files as a script, tumka-data.js.
+  function loadScript(name) {
+    return new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = resolve;
+      script.onerror = () => reject(new Error(name + ' did not load'));
+      document.body.appendChild(script);
+    });
+  }
+
+  async function fetchData(name) {
+    let response;
+    try {
+      response = await fetch('assets/' + name);
+    } catch (e) {
+      throw new Error('assets/' + name + ' did not load (' + e.message + ')');
     }
+    if (!response.ok)
+      throw new Error('assets/' + name + ' did not load (' + response.status + ' ' +
+                      response.statusText + ')');
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  function dataInScript(name) {
+    if (typeof TumkaData !== 'object' || !(name in TumkaData))
+      throw new Error(name + ' is not in tumka-data.js');
+    return Uint8Array.from(atob(TumkaData[name]), (c) => c.charCodeAt(0));
+  }
+
+  async function loadData() {
+    const names = Module.UTF8ToString(Module._tumka_page_data_files()).trim().split('\n');
+    const fromFile = location.protocol === 'file:';
+    if (fromFile) await loadScript('tumka-data.js');
+    Module.FS.mkdirTree('/assets');
+    for (const name of names)
+      Module.FS.writeFile('/assets/' + name, fromFile ? dataInScript(name) : await fetchData(name));
     return '/assets';
   }
 
@@ -418,15 +447,15 @@ const TumkaPage = (() => {
   function wire() {
     window.addEventListener('keydown', onKeyDown);
     document.addEventListener('visibilitychange', onVisibility);
-    window.addEventListener('resize', () => {
-      paint();
-    });
+    window.addEventListener('resize', redraw);
     canvas.addEventListener('dblclick', toggleFullScreen);
     $('full').addEventListener('click', toggleFullScreen);
     $('picture').addEventListener('click', savePictureNow);
     $('pause').addEventListener('click', togglePause);
     $('again').addEventListener('click', () => startShow());
-    $('gate').addEventListener('click', () => gate.open());
+    window.addEventListener('pointerdown', () => {
+      if (audio.ctx && audio.ctx.state === 'suspended' && !stats.paused) gate.open();
+    });
     $('file').addEventListener('change', (e) => {
       if (e.target.files.length) playModule(e.target.files[0]);
       e.target.value = '';
@@ -449,10 +478,7 @@ const TumkaPage = (() => {
            'needs.');
       return;
     }
-    const script = document.createElement('script');
-    script.src = 'tumka.js';
-    script.onerror = () => fail('tumka.js did not load.');
-    document.body.appendChild(script);
+    loadScript('tumka.js').catch((e) => fail(e.message + '.'));
   }
 
   // What the program calls.
@@ -524,8 +550,8 @@ const TumkaPage = (() => {
     },
     modulePlace(time, pos, positions, row, paused) {
       $('module-place').textContent =
-          time + '   position ' + pos + ' of ' + positions + '   row ' + row +
-          (paused ? '   (paused: space goes on)' : '');
+          time + ' \u00b7 position ' + pos + ' of ' + positions + ' \u00b7 row ' + row +
+          (paused ? ' \u00b7 paused: space goes on' : '');
     },
     moduleRefused(line) {
       $('module').hidden = true;

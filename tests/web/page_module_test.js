@@ -21,7 +21,7 @@ test('a module chosen on the page plays with its header and where it is', async 
     assert.match(await page.evaluate(text('module-type')), /^M\.K\., 31 instruments$/);
     assert.ok((await page.evaluate(text('module-samples'))).length > 0, 'the samples\' names');
     await page.waitFor(text('module-place') + '.startsWith("0:01")', 30000, 'a second played');
-    assert.match(await page.evaluate(text('module-place')), /^0:01\.\d \/ \d+:\d\d\.\d +position 0 of 19 +row \d+/);
+    assert.match(await page.evaluate(text('module-place')), /^0:01\.\d \/ \d+:\d\d\.\d \u00b7 position 0 of 19 \u00b7 row \d+$/);
     const stats = await page.stats();
     assert.strictEqual(stats.state, 'module');
     assert.strictEqual(stats.audioState, 'running');

@@ -72,15 +72,18 @@ test('the whole show run inside the page gives the native program\'s trace and s
       await page.waitFor(loaded, 30000, 'the page');
       // Unpaced, the run hands the browser its turn at every frame: every stack a frame is
       // made on is set aside and taken up again.
-      await page.evaluate('Module.FS.mkdirTree("/out"); TumkaPage.startShow(["--keys", "5Y", ' +
-                          '"--unpaced", "--trace", "/out/trace.tsv", "--wav", "/out/show.wav"]); 1');
-      await page.waitFor('TumkaPage.stats().state === "ended"', 300000, 'the end of the show');
-      const stats = await page.stats();
-      assert.strictEqual(stats.status, 0, JSON.stringify(stats.said));
-      const trace = Buffer.from(await page.evaluate('TumkaPage.fileBase64("/out/trace.tsv")'), 'base64');
-      const wav = Buffer.from(await page.evaluate('TumkaPage.fileBase64("/out/show.wav")'), 'base64');
-      assert.ok(trace.equals(expected.trace), 'the traces differ');
-      assert.ok(wav.equals(expected.wav), 'the sound differs');
+      // Twice: the second run, on a fresh machine in the same program, is the same show.
+      for (const run of ['the first run', 'the run started again']) {
+        await page.evaluate('Module.FS.mkdirTree("/out"); TumkaPage.startShow(["--keys", "5Y", ' +
+                            '"--unpaced", "--trace", "/out/trace.tsv", "--wav", "/out/show.wav"]); 1');
+        await page.waitFor('TumkaPage.stats().state === "ended"', 300000, 'the end of ' + run);
+        const stats = await page.stats();
+        assert.strictEqual(stats.status, 0, JSON.stringify(stats.said));
+        const file = async (name) =>
+          Buffer.from(await page.evaluate('TumkaPage.fileBase64("/out/' + name + '")'), 'base64');
+        assert.ok((await file('trace.tsv')).equals(expected.trace), run + ': the traces differ');
+        assert.ok((await file('show.wav')).equals(expected.wav), run + ': the sound differs');
+      }
     });
   } finally {
     fs.rmSync(folder, {recursive: true, force: true});
