@@ -9,6 +9,7 @@ namespace host {
 namespace {
 
 constexpr int screen_dots = 640;  // a 256-colour line's dots
+constexpr int min_kept_w = 640, min_kept_h = 480;
 
 using Palette32 = std::array<uint32_t, 256>;
 
@@ -116,6 +117,11 @@ RgbImage screen_picture(const pc::FrameImage& frame, int width, int height) {
     }
   }
   return out;
+}
+
+RgbImage kept_picture(const pc::FrameImage& frame, int width, int height) {
+  if (width >= min_kept_w) return screen_picture(frame, width, height);
+  return screen_picture(frame, min_kept_w, min_kept_h);
 }
 
 }  // namespace host

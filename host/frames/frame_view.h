@@ -46,4 +46,8 @@ RgbImage dot_raster(const pc::FrameImage& frame);
 // then linear filtering to the size, as the window draws it.
 RgbImage screen_picture(const pc::FrameImage& frame, int width, int height);
 
+// The picture F12 keeps of a frame shown 4:3 at width x height: that, or 640 x 480 when it is
+// shown smaller.
+RgbImage kept_picture(const pc::FrameImage& frame, int width, int height);
+
 }  // namespace host

@@ -9,8 +9,6 @@ namespace host {
 
 namespace {
 
-constexpr int min_picture_w = 640, min_picture_h = 480;
-
 // Mesa's software rasterisers, as their GL_RENDERER strings name them.
 bool renders_with_software_gl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -147,8 +145,7 @@ void Window::draw() {
 
 RgbImage Window::picture() const {
   const SDL_Rect rect = picture_rect();
-  if (rect.w >= min_picture_w) return screen_picture(shown_, rect.w, rect.h);
-  return screen_picture(shown_, min_picture_w, min_picture_h);
+  return kept_picture(shown_, rect.w, rect.h);
 }
 
 void Window::set_paused(bool paused) {

@@ -11,8 +11,8 @@ target_link_libraries(tumka PRIVATE tumka_host_module tumka_host_page_keys)
 # interrupt's machine code runs), so the page gives the browser its turn by Asyncify: the
 # functions that may be on the stack then can set their state aside and take it up again. The
 # interpreter's instruction handlers, memory and video memory accesses and the decoder never
-# reach a frame, and instrumenting them would cost a third of the speed; the page's run of the
-# whole show that yields at every frame (tests/web) holds this list to that.
+# reach a frame, and instrumenting them would cost the run some 30% instead of 8%; the page's
+# run of the whole show that yields at every frame (tests/web) holds this list to that.
 set(tumka_never_waiting
   "void.pc::Cpu::Fast::*"
   "pc::Memory::*"

@@ -25,6 +25,7 @@ const TumkaPage = (() => {
   const screen2d = canvas.getContext('2d');
   const texture = document.createElement('canvas');  // the frame enlarged by whole pixels
   const texture2d = texture.getContext('2d');
+  texture.width = texture.height = 0;  // none yet
 
   // What the page counts, for the one who watches and for the tests.
   const stats = {
@@ -487,7 +488,7 @@ const TumkaPage = (() => {
     ready,
     fail,
     said,
-    frameMade(slot, number, unpaced) {
+    frameMade(slot, number) {
       stats.frames++;
       // Its picture belongs to the sound just queued: it shows from that sound's last frame on.
       const showAt = audio.ctx && audio.started ? audio.next - FRAME_SECONDS : null;

@@ -11,9 +11,7 @@
 // The page's side of these calls is the TumkaPage object of page.js; the machine's memory is
 // handed over as views, without copies.
 // clang-format off
-EM_JS(void, js_frame_made, (int slot, double number, bool unpaced), {
-  TumkaPage.frameMade(slot, number, unpaced);
-});
+EM_JS(void, js_frame_made, (int slot, double number), { TumkaPage.frameMade(slot, number); });
 EM_JS(void, js_put_texture, (const uint32_t* pixels, int width, int height), {
   TumkaPage.putTexture(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
                        width, height);
@@ -34,10 +32,6 @@ EM_JS(void, js_yield, (), { Asyncify.handleSleep(function(wakeUp) { TumkaPage.yi
 // clang-format on
 
 namespace host {
-
-namespace {
-constexpr int min_picture_w = 640, min_picture_h = 480;  // as the window's F12
-}  // namespace
 
 PageRequests& page_requests() {
   static PageRequests requests;
@@ -79,9 +73,7 @@ bool PageScreen::draw(int slot, uint64_t number, int width, int height) {
 
 void PageScreen::save_picture() const {
   if (shown_.pixels.empty()) return;
-  const bool big = shown_width_ >= min_picture_w;
-  const RgbImage picture = screen_picture(shown_, big ? shown_width_ : min_picture_w,
-                                          big ? shown_height_ : min_picture_h);
+  const RgbImage picture = kept_picture(shown_, shown_width_, shown_height_);
   std::vector<uint32_t> rgba(size_t(picture.width) * size_t(picture.height));
   for (size_t i = 0; i < rgba.size(); ++i) {
     const uint8_t bytes[4] = {picture.rgb[3 * i], picture.rgb[3 * i + 1], picture.rgb[3 * i + 2],
@@ -129,7 +121,7 @@ PageView::PageView(const pc::Machine& machine, bool unpaced)
 }
 
 void PageView::present(const pc::FrameInfo& info, const pc::FrameImage& frame) {
-  js_frame_made(page_screen().keep(info.number, frame), double(info.number), unpaced_);
+  js_frame_made(page_screen().keep(info.number, frame), double(info.number));
 }
 
 ViewInput PageView::poll() {

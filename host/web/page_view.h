@@ -33,7 +33,7 @@ class PageScreen {
   // Hands the page the frame of `slot`, enlarged by whole pixels for a picture of width x
   // height, if the slot still holds frame `number`.
   bool draw(int slot, uint64_t number, int width, int height);
-  // The page saves the frame last drawn as the page shows it, 4:3, at least 640 x 480.
+  // The page saves the frame last drawn as the page shows it, as the window's F12 does.
   void save_picture() const;
 
  private:
