@@ -240,6 +240,22 @@ const TumkaPage = (() => {
 
   // --- the page's controls ---------------------------------------------------------------
 
+  function showPaused(paused) {
+    stats.paused = paused;
+    $('pause').textContent = paused ? 'Go on' : 'Pause';
+    const pausedText = 'Paused: Pause or Ctrl+P goes on.';
+    if (paused) message(pausedText);
+    else if ($('message').textContent === pausedText) message('');
+    if (paused) {  // the canvas shows where the machine stands
+      const newest = pending[pending.length - 1];
+      if (newest) {
+        pending = [];
+        drawFrame(newest);
+      }
+    }
+    gate.update();
+  }
+
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen();
     else if (stage.requestFullscreen) stage.requestFullscreen();
@@ -315,28 +331,30 @@ const TumkaPage = (() => {
         return await running;
       } finally {
         running = null;
+        if (stats.paused) showPaused(false);  // a run stopped while paused
       }
     });
     queue = result.catch(() => null);
     return result;
   }
 
+  // The keys the query types: its rate's key at the menu, then its keys; and what to say of a
+  // rate the menu has not.
   function sharedKeys() {
-    let keys = params.get('keys') || '';
-    if (params.has('rate')) {
-      const rate = Number(params.get('rate'));
-      const key = Module._tumka_page_rate_key(rate);
-      if (key) keys = String.fromCharCode(key) + keys;
-      else message('The menu has no rate of ' + params.get('rate') + ' Hz; pick one with 1 to 5.');
-    }
-    return keys;
+    const keys = params.get('keys') || '';
+    if (!params.has('rate')) return {keys};
+    const key = Module._tumka_page_rate_key(Number(params.get('rate')));
+    if (key) return {keys: String.fromCharCode(key) + keys};
+    return {keys, note: 'The menu has no rate of ' + params.get('rate') + ' Hz; pick one with 1 to 5.'};
   }
 
-  // The show, with the program's own options (one argument an element).
+  // The show, with the program's own options (one argument an element); without, the query's.
   async function startShow(args) {
+    let note = '';
     if (!args) {
-      const keys = sharedKeys();
-      args = keys ? ['--keys', keys] : [];
+      const shared = sharedKeys();
+      args = shared.keys ? ['--keys', shared.keys] : [];
+      note = shared.note || '';
     }
     return exclusive(async () => {
       pending = [];
@@ -345,7 +363,7 @@ const TumkaPage = (() => {
       unpacedRun = args.includes('--unpaced');
       $('ending').hidden = true;
       $('module').hidden = true;
-      message('');
+      message(note);
       const status = await Module.ccall('tumka_page_show', 'number', ['string'],
                                         [['--data', dataDir].concat(args).join('\n')],
                                         {async: true});
@@ -520,19 +538,7 @@ const TumkaPage = (() => {
       }, 'image/png');
       message('Saved ' + name + '.');
     },
-    paused(paused) {
-      stats.paused = paused;
-      $('pause').textContent = paused ? 'Go on' : 'Pause';
-      message(paused ? 'Paused: Pause or Ctrl+P goes on.' : '');
-      if (paused) {  // the canvas shows where the machine stands
-        const newest = pending[pending.length - 1];
-        if (newest) {
-          pending = [];
-          drawFrame(newest);
-        }
-      }
-      gate.update();
-    },
+    paused: showPaused,
     audioOpen: (rate) => audio.open(rate),
     audioQueue: (samples) => audio.queue(samples),
     audioQueued: () => audio.queued(),

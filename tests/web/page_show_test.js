@@ -37,6 +37,19 @@ test('the page shows the menu in text mode, and keys typed on it start the show'
   });
 });
 
+test('the query\'s rate answers the menu; a rate the menu has not is said', async () => {
+  await withBrowser({}, async (browser, site) => {
+    const page = await browser.open(site.url + '?rate=16000&keys=Y');
+    await page.waitFor('TumkaPage.stats().audioState === "running"', 30000, 'the show\'s sound');
+    assert.strictEqual((await page.stats()).audioRate, 16129, 'the card\'s rate for 16000 Hz');
+    const other = await browser.open(site.url + '?rate=12345');
+    await other.waitFor(loaded, 30000, 'the menu');
+    const stats = await other.stats();
+    assert.strictEqual(stats.message, 'The menu has no rate of 12345 Hz; pick one with 1 to 5.');
+    assert.strictEqual(stats.texture.width, 720, 'the menu waits');
+  });
+});
+
 test('the canvas at a frame is the native program\'s picture of it, pixel for pixel', async () => {
   const folder = scratch('pictures');
   try {
@@ -115,6 +128,12 @@ test('the page\'s controls: pause, paused while hidden, a 4:3 picture, the end',
       await page.waitFor('TumkaPage.stats().paused', 10000, 'paused while hidden');
       await visibility(false);
       await page.waitFor('!TumkaPage.stats().paused', 10000, 'going on when shown');
+
+      await page.evaluate('document.getElementById("full").click(); 1');
+      await page.waitFor('document.fullscreenElement === document.getElementById("stage")', 10000,
+                         'full screen');
+      await page.press('F11', {code: 'F11', keyCode: 122});
+      await page.waitFor('document.fullscreenElement === null', 10000, 'back from full screen');
 
       await page.evaluate('document.getElementById("picture").click(); 1');
       await page.waitFor('TumkaPage.stats().message.startsWith("Saved tumka-0001.png")', 10000,
