@@ -2,11 +2,13 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WEB        ?= build-web
 FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run start test test-asan fuzz bench assets contact-sheet clean
+.PHONY: all bootstrap configure build run start test test-asan web test-web fuzz bench bench-web \
+        assets contact-sheet clean
 
 all: build
 
@@ -33,15 +35,33 @@ start:
 	  fi; \
 	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
-# The tests run twice: the optimised build, then the ASan/UBSan build.
+# The tests run twice: the optimised build, then the ASan/UBSan build; then the page's.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-web
 
 test-asan: bootstrap
 	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMKA_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The page: a static site in $(WEB) (index.html, tumka.js, assets/), built with Debian's
+# Emscripten from the same sources; it takes the character sets and the mixer's machine code
+# from the native build. Its CMake build lives in $(WEB)/.build. emcc finds its parser (acorn)
+# through NODE_PATH.
+EMENV := NODE_PATH=/usr/share/nodejs
+web: build
+	@mkdir -p $(WEB)/.build
+	@$(EMENV) emcmake cmake -S . -B $(WEB)/.build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DTUMKA_NATIVE_BUILD=$(abspath $(BUILD)) -DTUMKA_SITE_DIR=$(abspath $(WEB)) \
+	  >$(WEB)/.build/configure.log 2>&1 || { cat $(WEB)/.build/configure.log; exit 1; }
+	@$(EMENV) cmake --build $(WEB)/.build -j $(JOBS)
+
+# The page's tests: its program under node, the page in headless Chromium. The page's sound
+# test keeps to itself, so that nothing else competes for the processors while it listens.
+test-web: web
+	@cd $(WEB)/.build && ctest --output-on-failure -j $(JOBS)
 
 # The libFuzzer harnesses of fuzz/, built with clang, each run for FUZZ_SECONDS seconds
 # (make fuzz FUZZ_SECONDS=600). Findings land in $(FUZZ_BUILD)/fuzz-findings/.
@@ -56,6 +76,9 @@ bench: build
 	@bench/whole_show.sh $(BUILD)
 	@bench/window_cpu.sh $(BUILD)
 
+bench-web: web
+	@bench/web.sh $(WEB)
+
 assets: build
 	@$(BUILD)/tools/make_assets assets
 
@@ -64,4 +87,4 @@ contact-sheet: build
 	@scripts/contact_sheet $(BUILD) $(BUILD)/contact-sheet.png assets
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB)

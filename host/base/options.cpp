@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/host_file.h"
 
@@ -38,10 +39,12 @@ double parse_positive_decimal(std::string_view text, double max, std::string_vie
   const bool decimal = all_digits(text.substr(0, point)) &&
                        (point == std::string_view::npos || text.size() == point + 1 ||
                         all_digits(text.substr(point + 1)));
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!decimal || error != std::errc() || end != text.data() + text.size() || !(value > 0) ||
-      !(value <= max)) {
+  // strtod, not from_chars, which not every C++ library has for floating point (the page's
+  // build's has not); only digits and one point reach it, so its locale has no say.
+  const std::string number(text);
+  char* end = nullptr;
+  const double value = decimal ? std::strtod(number.c_str(), &end) : 0;
+  if (!decimal || end != number.c_str() + number.size() || !(value > 0) || !(value <= max)) {
     char bound[32];
     std::snprintf(bound, sizeof bound, "%g", max);
     throw UsageError(std::string(option) + ": " + quoted(text) +

@@ -9,14 +9,44 @@ namespace host {
 namespace {
 
 constexpr int screen_dots = 640;  // a 256-colour line's dots
+constexpr int min_kept_w = 640, min_kept_h = 480;
 
-std::array<uint32_t, 256> argb_palette(const pc::FrameImage& frame) {
-  std::array<uint32_t, 256> argb;
+using Palette32 = std::array<uint32_t, 256>;
+
+Palette32 argb_palette(const pc::FrameImage& frame) {
+  Palette32 argb;
   for (int i = 0; i < 256; ++i) {
     const uint8_t* c = frame.colour(uint8_t(i));
     argb[size_t(i)] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
   }
   return argb;
+}
+
+// Each colour as the four bytes R, G, B, 255 in memory, whatever the byte order.
+Palette32 rgba_palette(const pc::FrameImage& frame) {
+  Palette32 rgba;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = frame.colour(uint8_t(i));
+    const uint8_t bytes[4] = {c[0], c[1], c[2], 255};
+    std::memcpy(&rgba[size_t(i)], bytes, 4);
+  }
+  return rgba;
+}
+
+void expand(const pc::FrameImage& frame, const Palette32& colours, Upscale up, uint32_t* dst,
+            int pitch_pixels) {
+  const int w = frame.width;
+  for (int line = 0; line < pc::FrameImage::height; ++line) {
+    const uint8_t* src = frame.pixels.data() + size_t(line) * size_t(w);
+    uint32_t* row = dst + size_t(line) * size_t(up.y) * size_t(pitch_pixels);
+    if (up.x == 1) {
+      for (int x = 0; x < w; ++x) row[x] = colours[src[x]];
+    } else {
+      for (int x = 0; x < w; ++x) std::fill_n(row + x * up.x, up.x, colours[src[x]]);
+    }
+    for (int r = 1; r < up.y; ++r)
+      std::memcpy(row + size_t(r) * size_t(pitch_pixels), row, size_t(w * up.x) * 4);
+  }
 }
 
 uint8_t channel(uint32_t argb, int shift) {
@@ -48,19 +78,11 @@ Upscale whole_pixel_upscale(const pc::FrameImage& frame, int width, int height) 
 }
 
 void expand_argb(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels) {
-  const std::array<uint32_t, 256> argb = argb_palette(frame);
-  const int w = frame.width;
-  for (int line = 0; line < pc::FrameImage::height; ++line) {
-    const uint8_t* src = frame.pixels.data() + size_t(line) * size_t(w);
-    uint32_t* row = dst + size_t(line) * size_t(up.y) * size_t(pitch_pixels);
-    if (up.x == 1) {
-      for (int x = 0; x < w; ++x) row[x] = argb[src[x]];
-    } else {
-      for (int x = 0; x < w; ++x) std::fill_n(row + x * up.x, up.x, argb[src[x]]);
-    }
-    for (int r = 1; r < up.y; ++r)
-      std::memcpy(row + size_t(r) * size_t(pitch_pixels), row, size_t(w * up.x) * 4);
-  }
+  expand(frame, argb_palette(frame), up, dst, pitch_pixels);
+}
+
+void expand_rgba(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels) {
+  expand(frame, rgba_palette(frame), up, dst, pitch_pixels);
 }
 
 RgbImage dot_raster(const pc::FrameImage& frame) {
@@ -95,6 +117,11 @@ RgbImage screen_picture(const pc::FrameImage& frame, int width, int height) {
     }
   }
   return out;
+}
+
+RgbImage kept_picture(const pc::FrameImage& frame, int width, int height) {
+  if (width >= min_kept_w) return screen_picture(frame, width, height);
+  return screen_picture(frame, min_kept_w, min_kept_h);
 }
 
 }  // namespace host

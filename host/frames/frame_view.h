@@ -36,6 +36,8 @@ std::vector<LinearTap> linear_taps(int m, int n);
 // The frame enlarged by whole pixels into 32-bit pixels 0xFFRRGGBB (SDL's ARGB8888), rows
 // `pitch_pixels` apart.
 void expand_argb(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels);
+// The same with each pixel's bytes in memory R, G, B, 255 (a canvas's image data).
+void expand_rgba(const pc::FrameImage& frame, Upscale up, uint32_t* dst, int pitch_pixels);
 
 // The VGA's dot raster: 640 x 400 in the 256-colour modes, 720 (or 640) x 400 in text mode.
 RgbImage dot_raster(const pc::FrameImage& frame);
@@ -43,5 +45,9 @@ RgbImage dot_raster(const pc::FrameImage& frame);
 // The frame filling a width x height screen (the caller keeps it 4:3): whole-pixel upscale,
 // then linear filtering to the size, as the window draws it.
 RgbImage screen_picture(const pc::FrameImage& frame, int width, int height);
+
+// The picture F12 keeps of a frame shown 4:3 at width x height: that, or 640 x 480 when it is
+// shown smaller.
+RgbImage kept_picture(const pc::FrameImage& frame, int width, int height);
 
 }  // namespace host

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,12 +16,10 @@
 #include "host/base/time_text.h"
 #include "host/files/output_file.h"
 #include "host/player/mod_info.h"
-#include "host/player/pattern_text.h"
+#include "host/player/module_song.h"
 #include "host/player/player.h"
-#include "host/run/command_machine.h"
 #include "host/run/outcome.h"
 #include "host/terminal/stop_signals.h"
-#include "music/loader.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 
@@ -33,76 +29,6 @@ namespace {
 
 constexpr uint16_t lowest_rate = 4096, highest_rate = 22527;  // what the loader accepts
 constexpr double longest_seconds = 86400;
-// A song that has not ended after this much is taken as one that loops for ever.
-constexpr uint64_t longest_measured_s = 3600;
-
-// The loader's refusal of a module: its reason and the status.
-struct ModuleRefused {
-  std::string reason;
-  int status;
-};
-
-// A machine with the module loaded and ready for the mixer, its ticks and row steps followed by
-// a SongWatch while it lives.
-class LoadedModule {
- public:
-  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch::Options options) : m_(file) {
-    music_initial_data();
-    try {
-      if (!load_module(m_.file_name(), rate_hz))
-        throw ModuleRefused{refusal(), exit_status::module_refused};
-    } catch (const pc::ProgramExit& e) {
-      throw ModuleRefused{refusal(), e.status};
-    }
-    watch_ = std::make_unique<SongWatch>(std::move(options));
-    prepare_playback([this] { watch_->tick(); });
-    row_step_observer = [this] { watch_->row_stepped(); };
-  }
-  ~LoadedModule() { row_step_observer = nullptr; }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-  pc::Machine& machine() { return m_.machine; }
-  SongWatch& watch() { return *watch_; }
-
- private:
-  std::string refusal() const {
-    if (!m_.sink.reason.empty()) return m_.sink.reason;
-    std::string said = m_.sink.console;
-    while (!said.empty() && said.back() == '\n') said.pop_back();
-    return said.empty() ? "the loader refused it" : "the loader says \"" + said + "\"";
-  }
-
-  CommandMachine m_;
-  std::unique_ptr<SongWatch> watch_;
-};
-
-// Runs the sequencer alone (no mixing) from the song's start until its first pass ends, or
-// `limit` output samples: its length, its loop, where each position starts, and the effects
-// of the rows it played that the engine ignores.
-SongFacts measure_song(const std::string& file, uint16_t rate_hz, uint64_t limit) {
-  std::map<std::string, std::set<uint32_t>> ignored_rows;  // effect -> pattern and row
-  const pc::Memory* memory = nullptr;
-  SongWatch::Options options;
-  options.find_loop = true;
-  options.on_row = [&](const RowPlayed& row) {
-    for (const IgnoredEffect& e : ignored_effects(row_cells(*memory, row.pattern, row.row)))
-      ignored_rows[std::string(e.code) + " " + e.name].insert(uint32_t(row.pattern) << 8 | row.row);
-  };
-  LoadedModule module(file, rate_hz, options);
-  memory = &module.machine().memory;
-  SongWatch& watch = module.watch();
-  while (!watch.end_sample() && watch.next_tick_at() < limit) watch.tick();
-  SongFacts facts;
-  facts.length = watch.end_sample();
-  facts.loop = watch.loop();
-  for (int p = 0; p < order_slots; ++p) facts.position_starts.push_back(watch.position_start(p));
-  facts.positions = song_length;
-  facts.patterns = pattern_count == 0 ? 256 : pattern_count;  // the count is kept in 8 bits
-  for (const auto& [effect, rows] : ignored_rows)
-    facts.ignored.push_back({effect, int(rows.size())});
-  return facts;
-}
-
 std::string time_at(uint64_t samples, uint16_t rate_hz) {
   return minutes_and_seconds(double(samples) / rate_hz);
 }
@@ -147,14 +73,6 @@ void print_header(const std::string& file, const ModuleFacts& module, const Song
     std::fprintf(stderr, "%s%2d %s\n", label, s.number, s.name.c_str());
     label = "           ";
   }
-}
-
-std::string refusal_line(const std::string& file, const std::string& reason,
-                         const ModuleFacts& facts) {
-  std::string line = file + ": " + reason;
-  if (facts.tagged_layout) return line;
-  return line +
-         "; it has no M.K. or FLT4 tag at offset 1080, so it was read as a 15-instrument module";
 }
 
 // One file, from its checks to the end of its song. Nothing is written for a file that cannot

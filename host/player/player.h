@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/files/wav_writer.h"
+#include "host/player/module_song.h"
 #include "host/player/song_watch.h"
 #include "host/run/audio_out.h"
 #include "host/sdl/audio_device.h"
@@ -66,18 +67,6 @@ struct Session {
   int volume_tenths = 10;
   bool muted = false;
   bool pattern_view = false;
-};
-
-// What the player learnt of the song before it plays.
-struct SongFacts {
-  std::optional<uint64_t> length;  // output samples of the first pass, if found within the limit
-  std::optional<SongLoop> loop;    // where it goes back to, for a song that loops
-  std::vector<std::optional<uint64_t>> position_starts;
-  int positions = 0, patterns = 0;
-  std::vector<std::pair<std::string, int>> ignored;  // "E6x pattern loop", rows
-  std::optional<uint64_t> position_start(int p) const {
-    return p >= 0 && size_t(p) < position_starts.size() ? position_starts[size_t(p)] : std::nullopt;
-  }
 };
 
 // Where to go after a file.

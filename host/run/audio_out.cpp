@@ -1,12 +1,14 @@
 #include "host/run/audio_out.h"
 
-#include <iostream>
-
 namespace host {
 
 namespace {
 constexpr pc::Nanos ns_per_s = 1'000'000'000;
 }  // namespace
+
+DacResampler::DacResampler(uint32_t rate_hz, pc::Nanos from)
+    : rate_hz_(rate_hz),
+      next_output_(uint64_t((from * pc::Nanos(rate_hz) + ns_per_s - 1) / ns_per_s)) {}
 
 void DacResampler::render_until(pc::Nanos now, std::vector<int16_t>& out) {
   size_t next_byte = 0;
@@ -24,19 +26,14 @@ void DacResampler::render_until(pc::Nanos now, std::vector<int16_t>& out) {
   pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(next_byte));
 }
 
-AudioOut::AudioOut(const std::string& wav_path, bool open_device) {
+AudioOut::AudioOut(const std::string& wav_path, std::unique_ptr<AudioSink> device)
+    : device_(std::move(device)) {
   if (!wav_path.empty()) {
     wav_ = std::make_unique<WavWriter>(wav_path, wav_rate_hz, 16);
     wav_resampler_ = std::make_unique<DacResampler>(wav_rate_hz);
   }
-  if (!open_device) return;
-  try {
-    device_ = std::make_unique<AudioDevice>(int(wav_rate_hz), true);
+  if (device_ && device_->rate_hz() > 0)
     device_resampler_ = std::make_unique<DacResampler>(uint32_t(device_->rate_hz()));
-  } catch (const std::runtime_error& e) {
-    // The show goes on, silent and paced by the clock; its status is not changed by this.
-    std::cerr << "tumka: " << e.what() << "; the show plays on without sound\n";
-  }
 }
 
 AudioOut::~AudioOut() {
@@ -45,6 +42,8 @@ AudioOut::~AudioOut() {
 
 void AudioOut::dac_sample(pc::Nanos at, uint8_t value) {
   last_at_ = at;
+  if (device_ && !device_resampler_ && device_->rate_hz() > 0)
+    device_resampler_ = std::make_unique<DacResampler>(uint32_t(device_->rate_hz()), at);
   if (wav_resampler_) wav_resampler_->dac_sample(at, value);
   if (device_resampler_) device_resampler_->dac_sample(at, value);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the Sound Blaster's DAC plays, as audio for the host: a WAV file of 48000 Hz 16-bit mono
-// and, in a window, the SDL audio device at its own rate.
+// and, where someone listens, a sound device (host/run/live_view.h) at its own rate.
 //
 // The DAC holds each byte until the next one (also in the gaps between blocks, as a card
 // leaves them), so the stream is resampled by zero-order hold: an output sample at time t takes
@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "host/files/wav_writer.h"
-#include "host/sdl/audio_device.h"
+#include "host/run/live_view.h"
 #include "pc/clock.h"
 
 namespace host {
 
 class DacResampler {
  public:
-  explicit DacResampler(uint32_t rate_hz) : rate_hz_(rate_hz) {}
+  // Output starts with the first sample that falls at or after `from`.
+  explicit DacResampler(uint32_t rate_hz, pc::Nanos from = 0);
   // Bytes come in the order they sound.
   void dac_sample(pc::Nanos at, uint8_t value) { pending_.push_back({at, value}); }
   // Appends every output sample that falls at or before `now`.
@@ -41,9 +42,10 @@ class AudioOut {
  public:
   static constexpr uint32_t wav_rate_hz = 48000;
 
-  // An empty `wav_path` writes no file. Without an audio device (or when SDL has none) the
-  // output goes to the file alone. Throws OutputError when the file cannot be created.
-  AudioOut(const std::string& wav_path, bool open_device);
+  // An empty `wav_path` writes no file; without a device the output goes to the file alone.
+  // A device that waits for the card's rate gets its sound from the card's first byte on.
+  // Throws OutputError when the file cannot be created.
+  AudioOut(const std::string& wav_path, std::unique_ptr<AudioSink> device);
   // Closes the device; a WAV file not finished is dropped (nothing appears under its name).
   ~AudioOut();
   AudioOut(const AudioOut&) = delete;
@@ -54,7 +56,8 @@ class AudioOut {
   void flush(pc::Nanos now);
   // Audio queued on the device and not yet played; 0 without a device.
   double queued_seconds() const;
-  bool has_device() const { return device_ != nullptr; }
+  // A device is open and being fed.
+  bool has_device() const { return device_resampler_ != nullptr; }
   // The device stops playing what it has queued, or goes on.
   void pause(bool paused) {
     if (device_) device_->pause(paused);
@@ -70,7 +73,7 @@ class AudioOut {
 
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<DacResampler> wav_resampler_, device_resampler_;
-  std::unique_ptr<AudioDevice> device_;
+  std::unique_ptr<AudioSink> device_;
   pc::Nanos last_at_ = 0;
   std::vector<int16_t> buffer_;
 };

@@ -2,7 +2,17 @@
 // How a command ends: the ways a show run stops early, and the one map from whatever ended a
 // command to its exit status (host/base/exit_status.h) and the line on standard error that says
 // why. Every command ends through it, so one exception means one status everywhere.
+#include <stdexcept>
+
 namespace host {
+
+// The user closed the view (Ctrl+Q, or the window's close): the run ends with status 0.
+struct WindowClosed {};
+// There is no display to open the window on (status 8).
+class NoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Frames seen so far reached --max-frames: the run stops there with status 0.
 struct FrameLimitReached {};

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "common/data_segment.h"
 #include "common/frame_pacing.h"
@@ -13,11 +12,10 @@
 #include "host/base/cp437.h"
 #include "host/base/exit_status.h"
 #include "host/files/output_file.h"
-#include "host/files/png_writer.h"
 #include "host/run/cpu_option.h"
 #include "host/run/data_folder.h"
-#include "host/sdl/display_loss.h"
 #include "host/terminal/stop_signals.h"
+#include "host/terminal/terminal.h"
 #include "music/sequencer.h"
 #include "pc/clib.h"
 #include "pc/cpu/cpu.h"
@@ -26,7 +24,7 @@
 namespace host {
 
 namespace {
-// The running show's front-end, for the display-loss path that ends the process.
+// The running show's front-end, for the paths that end the process without unwinding.
 ShowHost* running_host = nullptr;
 
 // Behind real time by more than this, the pacing stops trying to catch up and starts afresh.
@@ -35,27 +33,22 @@ constexpr auto resync_after = std::chrono::milliseconds(250);
 constexpr double audio_queue_target_s = 0.06;
 }  // namespace
 
-ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder)
+ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder,
+                   std::unique_ptr<LiveView> view)
     : machine_(machine),
       options_(options),
       recorder_(recorder),
-      script_(options.scripted_keys.begin(), options.scripted_keys.end()) {
+      script_(options.scripted_keys.begin(), options.scripted_keys.end()),
+      view_(std::move(view)) {
   if (!options_.trace_path.empty()) trace_ = std::make_unique<TraceWriter>(options_.trace_path);
   if (!options_.frames_dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.frames_dir, ec);
     if (ec) throw OutputError(options_.frames_dir, ec.message());
   }
-  if (!options_.headless) {
-    terminal_ = std::make_unique<RawTerminal>();
-    window_ = std::make_unique<Window>(options_.scale, options_.fullscreen, verbose());
-  }
   running_host = this;
-  set_display_loss_cleanup([] {
-    if (running_host) running_host->finish_outputs();
-  });
-  if (!options_.headless || !options_.wav_path.empty())
-    audio_ = std::make_unique<AudioOut>(options_.wav_path, !options_.headless);
+  if (view_ || !options_.wav_path.empty())
+    audio_ = std::make_unique<AudioOut>(options_.wav_path, view_ ? view_->open_audio() : nullptr);
   awaited_song_cue = {};
   awaited_frame_signal = {};
   // Read without charging machine time: this runs inside the sound interrupt.
@@ -75,7 +68,7 @@ void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
 void ShowHost::console_write(std::string_view cp437) {
   std::string text = cp437_to_utf8(cp437);
   // A terminal in raw mode does not turn a line feed into a new line by itself.
-  if (terminal_ && terminal_->active()) {
+  if (terminal_is_raw()) {
     std::string crlf;
     for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     text = crlf;
@@ -90,7 +83,7 @@ ShowHost::~ShowHost() {
 }
 
 bool ShowHost::wants_image(const pc::FrameInfo& info) const {
-  return trace_ || !options_.frames_dir.empty() || window_ || recorder_ ||
+  return trace_ || !options_.frames_dir.empty() || view_ || recorder_ ||
          options_.screenshots.count(info.number);
 }
 
@@ -122,10 +115,10 @@ void ShowHost::frame(const pc::FrameInfo& info) {
   }
   if (audio_) audio_->flush(info.at);
   watch_song_cues();
-  if (window_) {
-    window_->present(image_);
-    handle_window_input(window_->poll());
-    type_terminal_keys();
+  if (view_) {
+    view_->present(info, image_);
+    handle_view_input(view_->poll());
+    type(view_->keys_now());
     pace(info.at);
   }
   watch_frame_signal(info.at);
@@ -138,56 +131,33 @@ void ShowHost::watch_frame_signal(pc::Nanos now) const {
     throw FrameSignalLost{};
 }
 
-void ShowHost::handle_window_input(const WindowInput& input) {
-  for (const Key& k : input.keys) type(k);
-  if (input.screenshot) save_window_picture();
+void ShowHost::handle_view_input(const ViewInput& input) {
+  type(input.keys);
+  if (input.screenshot) view_->save_picture();
   if (input.pause) pause_until_resumed();
 }
 
-// F12: the picture as the window shows it, in the first free tumka-NNNN.png of the current
-// folder. A picture that cannot be written is reported and the show goes on.
-void ShowHost::save_window_picture() {
-  std::string name;
-  for (int n = 1; n <= 9999 && name.empty(); ++n) {
-    char candidate[32];
-    std::snprintf(candidate, sizeof candidate, "tumka-%04d.png", n);
-    if (!std::filesystem::exists(candidate)) name = candidate;
-  }
-  if (name.empty()) {
-    std::cerr << "tumka: no screenshot: tumka-0001.png to tumka-9999.png all exist\n";
-    return;
-  }
-  try {
-    const RgbImage picture = window_->picture();
-    write_png_rgb(name, picture.width, picture.height, picture.rgb);
-    std::cerr << "tumka: screenshot " << name << "\n";
-  } catch (const std::exception& e) {
-    std::cerr << "tumka: no screenshot: " << e.what() << "\n";
-  }
-}
-
-// The machine and its sound stand still; the window still redraws, takes screenshots and
+// The machine and its sound stand still; the view still redraws, takes screenshots and
 // closes. Keys for the show typed meanwhile are dropped.
 void ShowHost::pause_until_resumed() {
-  window_->set_paused(true);
+  view_->set_paused(true);
   if (audio_) audio_->pause(true);
   for (;;) {
     StopSignals::throw_if_requested();
-    const WindowInput input = window_->poll();
-    if (input.screenshot) save_window_picture();
+    const ViewInput input = view_->poll();
+    if (input.screenshot) view_->save_picture();
     if (input.pause) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    view_->wait(std::chrono::milliseconds(10));
   }
   if (audio_) audio_->pause(false);
-  window_->set_paused(false);
+  view_->set_paused(false);
   pace_origin_at_ = -1;  // real time starts afresh from here
 }
 
 // The audio device plays in real time: keeping its queue near the target keeps the machine in
 // step with it, and never lets the queue run dry while the machine keeps up.
 void ShowHost::pace_to_audio() {
-  while (audio_->queued_seconds() > audio_queue_target_s)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (audio_->queued_seconds() > audio_queue_target_s) view_->wait(std::chrono::milliseconds(1));
 }
 
 void ShowHost::pace(pc::Nanos at) {
@@ -200,7 +170,7 @@ void ShowHost::pace(pc::Nanos at) {
   }
   const auto target = pace_origin_ + std::chrono::nanoseconds(at - pace_origin_at_);
   if (now < target) {
-    std::this_thread::sleep_until(target);
+    view_->wait(target - now);
   } else if (now - target > resync_after) {
     pace_origin_ = now;
     pace_origin_at_ = at;
@@ -216,7 +186,7 @@ void ShowHost::watch_song_cues() {
   const bool in_vain = cue_watch_.waits_in_vain(awaited_song_cue, warning);
   if (!warning.empty()) std::cerr << "tumka: " << warning << "\n";
   frames_waiting_in_vain_ = in_vain && !keys_to_come() ? frames_waiting_in_vain_ + 1 : 0;
-  if (options_.headless && frames_waiting_in_vain_ >= 2) throw SongNeverReachesCue{};
+  if (!view_ && frames_waiting_in_vain_ >= 2) throw SongNeverReachesCue{};
 }
 
 // Keys the show has not read yet: typed and waiting, scripted, or scheduled for a later frame.
@@ -234,11 +204,6 @@ bool ShowHost::type_scripted_key() {
   return true;
 }
 
-void ShowHost::type_terminal_keys() {
-  if (!terminal_) return;
-  for (const Key& k : terminal_->read_keys()) type(k);
-}
-
 void ShowHost::key_polled() {
   type_scripted_key();
 }
@@ -246,10 +211,9 @@ void ShowHost::key_polled() {
 bool ShowHost::need_key() {
   StopSignals::throw_if_requested();
   if (type_scripted_key()) return true;
-  const bool user_can_type = (terminal_ && terminal_->active()) || window_;
-  if (!user_can_type && !keys_to_come()) return false;
-  // Let machine time pass (paced in a window) until the user or the schedule types a key.
-  type_terminal_keys();
+  if (!view_ && !keys_to_come()) return false;
+  // Let machine time pass (paced in a view) until the user or the schedule types a key.
+  if (view_) type(view_->keys_now());
   if (!machine_.bios.key_waiting()) machine_.idle();
   return true;
 }
@@ -287,9 +251,9 @@ bool ShowHost::finish_outputs() {
   };
   finish(trace_);
   finish(audio_);
-  // The console's text is what a headless run makes (a window shows it, a recording films it):
+  // The console's text is what a headless run makes (a view shows it, a recording films it):
   // there, losing it is a failed output too.
-  if (console_error_ != 0 && options_.headless && !recorder_) {
+  if (console_error_ != 0 && !view_ && !recorder_) {
     std::cerr << "tumka: " << OutputError("standard output", std::strerror(console_error_)).what()
               << "\n";
     whole = false;
@@ -307,6 +271,10 @@ void ShowHost::drop_cut_short_outputs() {
   audio_.reset();
 }
 
+void finish_running_show_outputs() {
+  if (running_host) running_host->finish_outputs();
+}
+
 namespace {
 
 // The show from its start to wherever it ends, as the process exit status.
@@ -322,7 +290,7 @@ int run_program() {
 
 // However the show ends, the outputs still open are finished with what the run made, but for a
 // run an output failed in: there the trace and the WAV would stop short, and are dropped.
-int run_show(const RunOptions& options, RunRecorder* recorder) {
+int run_show(const RunOptions& options, RunRecorder* recorder, const ViewMaker& make_view) {
   const std::filesystem::path data =
       options.data_dir.empty() ? default_data_folder() : std::filesystem::path(options.data_dir);
   if (const auto missing = missing_data_file(data)) {
@@ -339,7 +307,7 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
   pc::MachineBinding bound(machine);
   note_engine(machine);
   try {
-    ShowHost host(machine, options, recorder);
+    ShowHost host(machine, options, recorder, make_view ? make_view(machine) : nullptr);
     machine.set_host(&host);
     show::load_program();
     const int status = host.outcome(run_program());
@@ -348,7 +316,7 @@ int run_show(const RunOptions& options, RunRecorder* recorder) {
       return status;
     }
     return host.finish_outputs() ? status : exit_status::output_failed;
-  } catch (...) {  // the window or an output could not be opened
+  } catch (...) {  // the view or an output could not be opened
     return exit_status_of_current_exception();
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The front-end of a show run: feeds keys, writes console output to the terminal, and turns
-// frames and sound into a window, audio, a trace, pictures and a WAV file as asked.
+// The front-end of a show run: feeds keys, writes console output to standard output, and turns
+// frames and sound into a view (a window, a page), a trace, pictures and a WAV file as asked.
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,9 +15,8 @@
 #include "host/frames/frame_output.h"
 #include "host/run/audio_out.h"
 #include "host/run/cue_watch.h"
+#include "host/run/live_view.h"
 #include "host/run/outcome.h"
-#include "host/sdl/window.h"
-#include "host/terminal/terminal.h"
 #include "pc/host_sink.h"
 #include "pc/machine.h"
 
@@ -26,12 +26,12 @@ struct RunOptions {
   std::string data_dir;  // empty: default_data_folder()
   std::vector<Key> scripted_keys;
   std::vector<ScheduledKey> keys_at;
-  bool headless = false;
+  bool headless = false;    // no view: the command line makes none (see run_show)
   uint64_t max_frames = 0;  // 0: no limit
   std::string trace_path;
   std::map<uint64_t, std::string> screenshots;  // frame number -> PNG path
   std::string frames_dir;
-  int scale = 2;
+  int scale = 2;  // the window's
   bool fullscreen = false;
   std::string wav_path;  // what the card played, 48000 Hz 16-bit mono
 };
@@ -52,7 +52,10 @@ class RunRecorder {
 
 class ShowHost : public pc::HostSink {
  public:
-  ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder = nullptr);
+  // Without a view the run is headless: nothing waits for the wall clock, so a run is a pure
+  // function of its inputs.
+  ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder* recorder = nullptr,
+           std::unique_ptr<LiveView> view = nullptr);
   ~ShowHost() override;
   ShowHost(const ShowHost&) = delete;
   ShowHost& operator=(const ShowHost&) = delete;
@@ -82,12 +85,13 @@ class ShowHost : public pc::HostSink {
   bool keys_to_come() const;
   void watch_song_cues();
   void watch_frame_signal(pc::Nanos now) const;
-  void type_terminal_keys();
   void type(const Key& k) { machine_.bios.push_key(k.ascii, k.scan); }
+  void type(const std::vector<Key>& keys) {
+    for (const Key& k : keys) type(k);
+  }
   bool wants_image(const pc::FrameInfo& info) const;
   void write_outputs(const pc::FrameInfo& info);
-  void handle_window_input(const WindowInput& input);
-  void save_window_picture();
+  void handle_view_input(const ViewInput& input);
   void pause_until_resumed();
   void pace(pc::Nanos at);
   void pace_to_audio();
@@ -103,16 +107,24 @@ class ShowHost : public pc::HostSink {
   CueWatch cue_watch_;
   int frames_waiting_in_vain_ = 0;
   std::unique_ptr<TraceWriter> trace_;
-  std::unique_ptr<RawTerminal> terminal_;
-  std::unique_ptr<Window> window_;
+  std::unique_ptr<LiveView> view_;
   std::unique_ptr<AudioOut> audio_;
   // Real time that matches virtual time `pace_origin_at_` while paced.
   std::chrono::steady_clock::time_point pace_origin_;
   pc::Nanos pace_origin_at_ = -1;
 };
 
-// Runs the show on a fresh machine and returns the process exit status. An output file that
-// cannot be written stops the run (status 7); pictures already written stay.
-int run_show(const RunOptions& options, RunRecorder* recorder = nullptr);
+// Finishes the outputs of the show running now (the trace, the WAV file), for a path that ends
+// the process without unwinding (the window's display lost).
+void finish_running_show_outputs();
+
+// Makes the view a run is watched on, once its machine is there.
+using ViewMaker = std::function<std::unique_ptr<LiveView>(pc::Machine&)>;
+
+// Runs the show on a fresh machine and returns the process exit status: headless, or on the
+// view `make_view` makes. An output file that cannot be written stops the run (status 7);
+// pictures already written stay.
+int run_show(const RunOptions& options, RunRecorder* recorder = nullptr,
+             const ViewMaker& make_view = nullptr);
 
 }  // namespace host

@@ -6,26 +6,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/run/live_view.h"
+
 namespace host {
 
-// An unsigned 8-bit sample (the DAC's and the mixer's) as a 16-bit signed one.
-inline int16_t pcm_of_u8(uint8_t value) {
-  return int16_t((int(value) - 128) * 256);
-}
-
-class AudioDevice {
+class AudioDevice : public AudioSink {
  public:
   // The default device at `rate_hz`; with `any_rate` the device may choose its own rate instead
   // (see rate_hz()). Plays at once. Throws std::runtime_error when SDL has no sound.
   AudioDevice(int rate_hz, bool any_rate);
-  ~AudioDevice();  // stops at once
+  ~AudioDevice() override;  // stops at once
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  int rate_hz() const { return rate_hz_; }
-  void queue(const std::vector<int16_t>& samples);
-  double queued_seconds() const;
-  void pause(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+  int rate_hz() const override { return rate_hz_; }
+  void queue(const std::vector<int16_t>& samples) override;
+  double queued_seconds() const override;
+  void pause(bool paused) override { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
   // Drops what is queued and not yet played.
   void clear() { SDL_ClearQueuedAudio(device_); }
   // Waits until what is queued has played.

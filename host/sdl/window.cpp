@@ -14,8 +14,6 @@ namespace host {
 
 namespace {
 
-constexpr int min_picture_w = 640, min_picture_h = 480;
-
 // Mesa's software rasterisers, as their GL_RENDERER strings name them.
 bool renders_with_software_gl(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
@@ -215,8 +213,7 @@ void Window::draw() {
 
 RgbImage Window::picture() const {
   const SDL_Rect rect = picture_rect();
-  if (rect.w >= min_picture_w) return screen_picture(shown_, rect.w, rect.h);
-  return screen_picture(shown_, min_picture_w, min_picture_h);
+  return kept_picture(shown_, rect.w, rect.h);
 }
 
 void Window::set_paused(bool paused) {
@@ -227,7 +224,7 @@ void Window::toggle_fullscreen() {
   set_fullscreen(!full_);
 }
 
-void Window::handle_key(const SDL_KeyboardEvent& key, WindowInput& input) {
+void Window::handle_key(const SDL_KeyboardEvent& key, ViewInput& input) {
   const SDL_Keycode sym = key.keysym.sym;
   const bool ctrl = key.keysym.mod & KMOD_CTRL, alt = key.keysym.mod & KMOD_ALT;
   if (ctrl && sym == SDLK_q) throw WindowClosed{};
@@ -246,8 +243,8 @@ void Window::handle_key(const SDL_KeyboardEvent& key, WindowInput& input) {
   if (const auto k = key_for_sdl(key.keysym)) input.keys.push_back(*k);
 }
 
-WindowInput Window::poll() {
-  WindowInput input;
+ViewInput Window::poll() {
+  ViewInput input;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) throw WindowClosed{};

@@ -4,33 +4,20 @@
 #include <SDL.h>
 
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 #include "host/base/keys.h"
 #include "host/frames/frame_view.h"
+#include "host/run/live_view.h"
+#include "host/run/outcome.h"
 #include "pc/vga/vga.h"
 
 namespace host {
 
-// Ctrl+Q, or the window was closed.
-struct WindowClosed {};
-// There is no display to open the window on.
-class NoDisplay : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-struct WindowInput {
-  std::vector<Key> keys;    // for the show
-  bool pause = false;       // Pause or Ctrl+P: pause, or resume
-  bool screenshot = false;  // F12
-};
-
 class Window {
  public:
   // Opens the window at once, at `scale` or the largest scale below it that the screen holds
-  // (said on standard error when `verbose`). Throws NoDisplay when it cannot.
+  // (said on standard error when `verbose`). Throws NoDisplay when it cannot. Ctrl+Q and
+  // closing it throw WindowClosed; Pause or Ctrl+P ask to pause or resume, F12 for a screenshot.
   Window(int scale, bool fullscreen, bool verbose = false);
   ~Window();
   Window(const Window&) = delete;
@@ -40,7 +27,7 @@ class Window {
   void present(const pc::FrameImage& frame);
   // Handles pending events (redrawing when the window needs it) and the window's controls.
   // Throws WindowClosed on Ctrl+Q or when the user closed the window.
-  WindowInput poll();
+  ViewInput poll();
   // The picture as the window shows it, 4:3 at its size on the screen, at least 640 x 480.
   RgbImage picture() const;
   void set_paused(bool paused);
@@ -53,7 +40,7 @@ class Window {
   void draw();
   SDL_Rect picture_rect() const;
   void toggle_fullscreen();
-  void handle_key(const SDL_KeyboardEvent& key, WindowInput& input);
+  void handle_key(const SDL_KeyboardEvent& key, ViewInput& input);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

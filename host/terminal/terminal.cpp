@@ -67,6 +67,10 @@ int64_t now_ms() {
 
 }  // namespace
 
+bool terminal_is_raw() {
+  return raw_mode_on != 0;
+}
+
 void restore_terminal() {
   if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_settings);
 }

@@ -28,6 +28,9 @@ class RawTerminal {
   TerminalKeyDecoder decoder_;
 };
 
+// A RawTerminal has the terminal in raw mode now (a line feed alone no longer starts a line).
+bool terminal_is_raw();
+
 // Puts back the settings a RawTerminal changed, at once: for paths that end the process without
 // unwinding, signal handlers included. Does nothing when none are changed.
 void restore_terminal();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "tests/support/scratch_folder.h"
@@ -61,11 +62,51 @@ TEST(DacResampler, LateFlushKeepsOnlyTheLastByteOfAGapWithoutOutputs) {
   EXPECT_EQ(render(r, 250'000), (std::vector<int16_t>{(0x20 - 128) * 256, (0x20 - 128) * 256}));
 }
 
+// A device that records what it is fed; it opens at `rate_hz`, at once or when the card plays.
+struct FakeSink : host::AudioSink {
+  int rate = 0;
+  std::vector<int16_t>* fed;
+  int rate_hz() const override { return rate; }
+  void queue(const std::vector<int16_t>& samples) override {
+    fed->insert(fed->end(), samples.begin(), samples.end());
+  }
+  double queued_seconds() const override { return 0; }
+  void pause(bool) override {}
+};
+
+TEST(AudioOut, ADeviceOpenFromTheStartHearsSilenceFirstOneOpenAtTheCardsRateFromItsFirstByte) {
+  struct Case {
+    const char* name;
+    bool open_at_start;
+    size_t silent_samples;  // fed before the card's first byte
+  };
+  for (const Case& c : {Case{"open at start", true, 20}, Case{"opens at the card", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> fed;
+    auto sink = std::make_unique<FakeSink>();
+    FakeSink& device = *sink;
+    device.fed = &fed;
+    device.rate = c.open_at_start ? 20000 : 0;
+    host::AudioOut audio("", std::move(sink));
+    EXPECT_EQ(audio.has_device(), c.open_at_start);
+    audio.flush(900'000);
+    device.rate = 20000;                // the card's first block starts: outputs every 50 us
+    audio.dac_sample(1'000'000, 0xC0);  // at output 20
+    audio.dac_sample(1'050'000, 0x40);
+    audio.flush(2'000'000);
+    EXPECT_TRUE(audio.has_device());
+    ASSERT_EQ(fed.size(), c.silent_samples + 21);
+    for (size_t k = 0; k < c.silent_samples; ++k) EXPECT_EQ(fed[k], 0) << k;
+    EXPECT_EQ(fed[c.silent_samples], 0x40 * 256);
+    for (size_t k = c.silent_samples + 1; k < fed.size(); ++k) EXPECT_EQ(fed[k], -0x40 * 256) << k;
+  }
+}
+
 TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
   const test_support::ScratchFolder scratch("audio");
   const auto path = scratch / "out.wav";
   {
-    host::AudioOut audio(path.string(), false);
+    host::AudioOut audio(path.string(), nullptr);
     EXPECT_FALSE(audio.has_device());
     EXPECT_EQ(audio.queued_seconds(), 0.0);
     audio.dac_sample(0, 0xC0);
