@@ -82,6 +82,18 @@ class Machine {
     clock.advance(cost);
     if (clock.event_due() || irq_check_) service();
   }
+  // How many accesses costing `cost` each the program can make before one of them has something
+  // to run (an event falling due, an interrupt to look at): those can be made in one go and
+  // charged together with charge_quiet(). Any number inside an event, where they are free.
+  uint64_t quiet_accesses(Nanos cost) const {
+    if (clock.running_events() || cost <= 0) return UINT64_MAX;
+    if (irq_check_ || clock.event_due()) return 0;
+    return uint64_t(clock.next_due() - clock.now() - 1) / uint64_t(cost);
+  }
+  // `n` accesses that quiet_accesses(cost) allowed.
+  void charge_quiet(Nanos cost, uint64_t n) {
+    if (!clock.running_events()) clock.advance(cost * Nanos(n));
+  }
   // A busy-wait loop of the program found nothing changed: skip to the next event.
   void idle();
   // Runs due events and delivers interrupts; safe to call at any point of the foreground.
