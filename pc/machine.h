@@ -70,7 +70,7 @@ class Machine {
   // Why the translator was asked for and is not running, or empty.
   const std::string& engine_refused() const { return engine_refused_; }
 
-  void set_host(HostSink* host) { host_ = host ? host : &no_host_; }
+  void set_host(HostSink* host);
   HostSink& host() { return *host_; }
 
   // The program spent `cost` of virtual time touching the machine: runs whatever fell due and

@@ -18,7 +18,10 @@ struct DspFixture : ::testing::Test {
   std::vector<Played> played;
 
   DspFixture() {
-    machine.dsp.set_output([this](pc::Nanos at, uint8_t v) { played.push_back({at, v}); });
+    machine.dsp.set_output([this](pc::Nanos first, pc::Nanos period, std::span<const uint8_t> run) {
+      for (size_t i = 0; i < run.size(); ++i)
+        played.push_back({first + pc::Nanos(i) * period, run[i]});
+    });
   }
   pc::Nanos now() const { return machine.clock.now(); }
   void run_until(pc::Nanos t) {
