@@ -110,6 +110,30 @@ TEST_F(DspFixture, SingleCycleBlockPlaysOneBytePerPeriodThenRaisesIrq7) {
   EXPECT_EQ(machine.pic.acknowledge(), 0x0F);
 }
 
+// Nobody listening (a headless run without --wav): the bytes are not fetched, but the
+// controller moves on through the block as the card takes them, to its terminal count.
+TEST_F(DspFixture, UnheardBlockStillMovesTheControllerOnInTime) {
+  machine.dsp.set_output(nullptr);
+  machine.pic.master_mask = 0x7F;
+  reset();
+  write(0xD1);
+  write(0x40);
+  write(0xD1);  // 47 us per sample
+  program_dma(9);
+  write(0x14);
+  write(9);
+  write(0x00);
+  const pc::Nanos start = now();
+  run_until(start + 4 * 47'000);
+  machine.dsp.catch_up(now());
+  EXPECT_EQ(machine.dma.channel(1).address, 5);
+  EXPECT_FALSE(machine.dma.channel(1).masked);
+  run_until(start + 10 * 47'000);
+  EXPECT_TRUE(machine.dma.channel(1).masked);
+  EXPECT_EQ(machine.dma.channel(1).address, 10);
+  EXPECT_TRUE(machine.pic.has_pending());
+}
+
 TEST_F(DspFixture, NoNewInterruptUntilTheLastIsAcknowledged) {
   machine.pic.master_mask = 0x7F;
   reset();
