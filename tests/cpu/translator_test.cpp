@@ -1,6 +1,7 @@
 // What the translator promises beyond running code as the interpreter does: host memory that is
-// never writable and executable at once, a bounded buffer that is flushed whole when full, and
-// immediates the program keeps rewriting read as it runs instead of translated again.
+// never writable and executable at once, a bounded buffer that is flushed whole when full,
+// immediates the program keeps rewriting read as it runs instead of translated again, and
+// routines made again as they were revived instead of translated anew or given up on.
 #include "pc/cpu/translator.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,47 @@ TEST(Translator, RewrittenImmediatesAreReadAsTheCodeRuns) {
     ASSERT_EQ(r.bx, uint16_t(position >> 16)) << n;
   }
   EXPECT_LT(rig.cpu.translator_stats().regions, 10u);
+}
+
+// A routine of `count` INC AX or DEC AX, one for each bit of `shape`, then RETF.
+Bytes counting_routine(uint32_t shape, unsigned count) {
+  Bytes code;
+  for (unsigned i = 0; i < count; ++i) code.push_back((shape >> (i % 32)) & 1 ? 0x40 : 0x48);
+  code.push_back(0xCB);
+  return code;
+}
+
+// The credits' row scaler: a routine made anew before every frame from one of a few shapes and
+// called a few times, too few to pay for a translation each time. Once every shape has been
+// translated, the frames after run them translated, revived from the shelf, with no new
+// translations.
+TEST(Translator, RoutineMadeAgainFromTheSameShapesIsRevivedNotBanned) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const uint32_t shapes[] = {0x5A5A5A5A, 0x0F0F0F0F, 0x33333333, 0x12345678, 0xFEDCBA98};
+  const auto frame = [&](int f) {
+    rig.load(CpuRig::code_seg, 0, counting_routine(shapes[f % 5], 64));
+    for (int call = 0; call < 3; ++call) rig.cpu.call_far({0, CpuRig::code_seg});
+  };
+  for (int f = 0; f < 40; ++f) frame(f);
+  const TranslatorStats before = rig.cpu.translator_stats();
+  for (int f = 40; f < 60; ++f) frame(f);
+  const TranslatorStats after = rig.cpu.translator_stats();
+  EXPECT_EQ(after.regions, before.regions);
+  EXPECT_GE(after.instructions - before.instructions, 20u * 3 * 65);
+}
+
+// Code rewritten between every call is never worth a translation: none is made.
+TEST(Translator, CodeRewrittenBeforeEveryCallStaysInterpreted) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  for (uint32_t call = 0; call < 300; ++call) {
+    rig.load(CpuRig::code_seg, 0, counting_routine(call * 0x9E3779B9u, 64));
+    rig.cpu.call_far({0, CpuRig::code_seg});
+  }
+  EXPECT_EQ(rig.cpu.translator_stats().regions, 0u);
 }
 
 }  // namespace
