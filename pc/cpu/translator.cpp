@@ -540,10 +540,9 @@ void Translator::set_video() {
 }
 
 uint16_t Translator::patched_bits(uint32_t linear) const {
-  uint16_t bits = 0;
-  for (unsigned b = 0; b < 16; ++b)
-    if (test_bit(patched_, (linear + b) & (Memory::size - 1))) bits |= uint16_t(1u << b);
-  return bits;
+  const size_t word = linear >> 6, shift = linear & 63, words = patched_.size();
+  const uint64_t low = patched_[word] >> shift;
+  return uint16_t(shift == 0 ? low : low | patched_[(word + 1) % words] << (64 - shift));
 }
 
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {
