@@ -17,9 +17,20 @@ Nanos access_cost(const Machine& mc, uint32_t linear) {
   return Memory::in_video_window(linear & (Memory::size - 1)) ? mc.costs.video : mc.costs.ram;
 }
 
-// Charges one byte's or word's access at `linear`, on the machine `mc` (looked up once a call).
-void charge_access(Machine& mc, uint32_t linear) {
-  mc.charge(access_cost(mc, linear));
+template <class Access>
+[[gnu::noinline]] auto after_service(Machine& mc, Access access) {
+  mc.service();
+  return access(mc.memory);
+}
+
+// One byte's or word's access at `p`: charged, then made by `access`. An access whose charge has
+// something to run makes the call out of line; the others are a few instructions without one.
+template <class Access>
+[[gnu::always_inline]] inline auto single_access(FarPtr p, Access access) {
+  Machine& mc = m();
+  if (mc.charge_due(access_cost(mc, p.linear()))) [[unlikely]]
+    return after_service(mc, access);
+  return access(mc.memory);
 }
 
 // Of `count` elements of `size` bytes from `p` on, how many lie wholly in p's segment without
@@ -96,27 +107,19 @@ void outsb(uint16_t port, FarPtr src, uint16_t count) {
 }
 
 uint8_t peekb(FarPtr p) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  return mc.memory.read8(p);
+  return single_access(p, [p](Memory& memory) { return memory.read8(p); });
 }
 
 void pokeb(FarPtr p, uint8_t value) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  mc.memory.write8(p, value);
+  single_access(p, [p, value](Memory& memory) { memory.write8(p, value); });
 }
 
 uint16_t peekw(FarPtr p) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  return mc.memory.read16(p);
+  return single_access(p, [p](Memory& memory) { return memory.read16(p); });
 }
 
 void pokew(FarPtr p, uint16_t value) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  mc.memory.write16(p, value);
+  single_access(p, [p, value](Memory& memory) { memory.write16(p, value); });
 }
 
 // Each byte is read, then written, each access charged: in runs as long as both pointers stay

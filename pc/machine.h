@@ -78,9 +78,14 @@ class Machine {
   // an event (a front-end's frame callback reading song_pos, a test standing in for the sound
   // interrupt) are free and run nothing.
   void charge(Nanos cost) {
-    if (clock.running_events()) return;
+    if (charge_due(cost)) service();
+  }
+  // The same, leaving service() to the caller when this returns true (so that an access whose
+  // charge runs nothing needs no call).
+  [[nodiscard]] bool charge_due(Nanos cost) {
+    if (clock.running_events()) return false;
     clock.advance(cost);
-    if (clock.event_due() || irq_check_) service();
+    return clock.event_due() || irq_check_;
   }
   // How many accesses costing `cost` each the program can make before one of them has something
   // to run (an event falling due, an interrupt to look at): those can be made in one go and
