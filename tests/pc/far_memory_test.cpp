@@ -119,26 +119,15 @@ std::vector<Case> cases() {
                   [] {
                     for (uint16_t i = 0; i < 900; ++i) pc::pokeb(FarPtr{0xFF00, 0x9000} + i, 0xC3);
                   }});
-  list.push_back({"words_across_the_segments_end",
-                  0x5FFFF,
-                  {0x0000, 0x5000},
-                  [] {
-                    pc::far_memset16({0xFF01, 0x5000}, 0xBEEF, 400);
-                  },
-                  [] {
-                    for (uint16_t i = 0; i < 400; ++i)
-                      pc::pokew(FarPtr{0xFF01, 0x5000} + uint16_t(2 * i), 0xBEEF);
-                  }});
-  list.push_back({"words_into_the_window",
-                  0x9FFF0,
-                  {0x0010, 0x9FFF},
-                  [] {
-                    pc::far_memset16({0xFFF1, 0x9000}, 0x1234, 300);
-                  },
-                  [] {
-                    for (uint16_t i = 0; i < 300; ++i)
-                      pc::pokew(FarPtr{0xFFF1, 0x9000} + uint16_t(2 * i), 0x1234);
-                  }});
+  const auto words = [&list](std::string name, uint32_t event_writes, FarPtr dst, uint16_t value,
+                             uint16_t n) {
+    list.push_back({name, event_writes, dst + 16, [=] { pc::far_memset16(dst, value, n); },
+                    [=] {
+                      for (uint16_t i = 0; i < n; ++i) pc::pokew(dst + uint16_t(2 * i), value);
+                    }});
+  };
+  words("words_across_the_segments_end", 0x5FFFF, {0xFF01, 0x5000}, 0xBEEF, 400);
+  words("words_into_the_window", 0x9FFF0, {0xFFF1, 0x9000}, 0x1234, 300);
   return list;
 }
 
