@@ -21,8 +21,9 @@ namespace {
 constexpr unsigned max_variants = 8;
 constexpr size_t max_regions = size_t(1) << 16;
 // Code rewritten after it was translated waits for more arrivals before it is translated again
-// (twice as many each time, up to this many times): a routine remade every frame and called a
-// few times is cheaper to interpret than to translate anew, unless it comes back as it was.
+// (twice as many each time, up to this many times) once its address has given up on it: a
+// routine remade every frame in a new shape each time and called a few times is cheaper to
+// interpret than to translate anew.
 constexpr uint8_t max_backoff = 6;
 // A region dropped after fewer runs than this, and never revived, was not worth its
 // translation.
@@ -474,7 +475,10 @@ void Translator::drop(Region* region) {
   Region** link = &slot.regions;
   while (*link != region) link = &(*link)->next;
   *link = region->next;
-  if (!region->revived && region->runs < runs_worth_translating && slot.backoff < max_backoff)
+  // The shelf keeps the shapes seen here; full of ones that never came back, it says that the
+  // code here is new every time.
+  if (!region->revived && region->runs < runs_worth_translating && slot.shelf >= max_shelf &&
+      slot.backoff < max_backoff)
     ++slot.backoff;
   for (const Region::Cover& c : region->covers) {
     std::vector<Region*>& list = by_page_[c.page];

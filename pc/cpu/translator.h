@@ -59,9 +59,10 @@ class Translator {
     Region* shelved = nullptr;  // dropped ones, kept in case their bytes come back
     uint16_t arrivals = 0;      // since it was last translated or rewritten
     uint8_t shelf = 0;          // how many are shelved
-    // Regions made here that were dropped before they paid back their translation: each
-    // doubles the arrivals wanted. One revived sets it back: code made again as it was
-    // before is worth translating, however few times it runs in between.
+    // Regions dropped here before they paid back their translation, once the shelf is full
+    // of shapes that never came back: each doubles the arrivals wanted. One revived sets it
+    // back: code made again as it was before is worth translating, however few times it runs
+    // in between.
     uint8_t backoff = 0;
     bool shelf_looked = false;  // the shelf was looked through since the code here last changed
   };

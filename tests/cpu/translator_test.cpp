@@ -49,14 +49,15 @@ TEST(Translator, NoHostMemoryIsWritableAndExecutable) {
   EXPECT_EQ(writable_and_executable(), std::vector<std::string>{});
 }
 
-// Routines of a thousand stores each, over most of RAM and rewritten twice: their host code
-// fills the buffer, which is dropped whole and filled again, and every routine still stores
-// where it should. (A rewritten routine waits for more calls before it is translated again.)
+// Routines of a thousand stores each, over most of RAM and rewritten until their host code has
+// filled the buffer, and once more: it is dropped whole and filled again, and every routine
+// still stores where it should.
 TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
   TranslatorRig rig;
   if (!translating(rig)) GTEST_SKIP() << "no translator here";
   Regs& r = rig.cpu.regs;
-  for (uint8_t version = 0; version < 3; ++version) {
+  bool flushed = false;
+  for (uint8_t version = 0; version < 16; ++version) {
     Bytes code;
     for (unsigned i = 0; i < 1000; ++i)
       code.insert(code.end(), {0x88, 0x87, uint8_t(i + version), uint8_t(i >> 8)});
@@ -72,6 +73,8 @@ TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
         ASSERT_LE(rig.cpu.translator_stats().code_bytes, Translator::code_bytes);
       }
     }
+    if (flushed) break;  // a whole version ran after the flush
+    flushed = rig.cpu.translator_stats().flushes > 0;
   }
   EXPECT_GE(rig.cpu.translator_stats().flushes, 1u);
 }
@@ -128,6 +131,26 @@ TEST(Translator, RoutineMadeAgainFromTheSameShapesIsRevivedNotBanned) {
   const TranslatorStats after = rig.cpu.translator_stats();
   EXPECT_EQ(after.regions, before.regions);
   EXPECT_GE(after.instructions - before.instructions, 20u * 3 * 65);
+}
+
+// A routine made anew in a shape never seen before, every time, and called a few times: each is
+// translated until the address's shelf is full of shapes that never came back; from then on
+// the calls are too few for the arrivals it wants.
+TEST(Translator, RoutineNewEveryTimeIsGivenUpOnOnceItsShelfIsFull) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const auto frames = [&](uint32_t first, uint32_t count) {
+    for (uint32_t f = first; f < first + count; ++f) {
+      rig.load(CpuRig::code_seg, 0, counting_routine(f * 0x9E3779B9u, 64));
+      for (int call = 0; call < 3; ++call) rig.cpu.call_far({0, CpuRig::code_seg});
+    }
+  };
+  frames(0, 300);
+  const uint64_t made = rig.cpu.translator_stats().regions;
+  EXPECT_GE(made, 200u);
+  frames(300, 100);
+  EXPECT_EQ(rig.cpu.translator_stats().regions, made);
 }
 
 // Code rewritten between every call is never worth a translation: none is made.
