@@ -70,6 +70,7 @@ class Machine {
   // Why the translator was asked for and is not running, or empty.
   const std::string& engine_refused() const { return engine_refused_; }
 
+  // The front-end; the card's DAC output goes to it when it hears_dac(), else nowhere.
   void set_host(HostSink* host);
   HostSink& host() { return *host_; }
 

@@ -381,7 +381,10 @@ Translator::Region* Translator::revive(Slot& slot) {
 // The bytes `region` was made from are in RAM again.
 bool Translator::made_again(const Region& region) const {
   if (region.solid.empty()) return region.matches(cpu_.ram_);
-  return std::memcmp(cpu_.ram_ + region.linear, region.solid.data(), region.solid.size()) == 0;
+  // The last byte first: shapes of one routine mostly share a start, not an end (the RETF).
+  const uint8_t* code = cpu_.ram_ + region.linear;
+  const size_t n = region.solid.size();
+  return code[n - 1] == region.solid[n - 1] && std::memcmp(code, region.solid.data(), n) == 0;
 }
 
 // The bytes the region was made from; a region with nothing to run stands for the first
