@@ -2,7 +2,7 @@
 // beside the unicorn engine, on the two kinds of machine code the show runs most: a four-voice
 // mixer loop (far byte load, IMUL r/m8, ADD/ADC with immediates, compare and branch per voice)
 // called once per frame, and the warp scenes' line copier, written anew each frame and called for
-// 50 lines.
+// 50 lines; and what the translator takes to translate a routine of a shape it has not seen.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -185,6 +185,40 @@ void line_copier_workload(benchmark::State& state) {
 
 using Interpreter = Ours<pc::CpuEngine::interpreter>;
 using Translator = Ours<pc::CpuEngine::translator>;
+
+// A routine of the credits' kind: MOV DS,AX, then 320 LODSB and STOSB in an order of its own
+// (`shape`), then RETF.
+Bytes scaler_code(uint32_t shape) {
+  Bytes c = {0x8E, 0xD8};
+  for (unsigned i = 0; i < 320; ++i) {
+    shape = shape * 1664525u + 1013904223u;
+    c.push_back(shape >> 31 ? 0xAC : 0xAA);
+  }
+  c.push_back(0xCB);
+  return c;
+}
+
+// What a routine of a new shape costs the translator: written, then called twice (translated at
+// the first call whatever came before, run translated at the second). The counter is in the
+// routines' instructions translated per second.
+void BM_cpu_translate_new_routine(benchmark::State& state) {
+  Translator m;
+  m.cpu.set_translate_after(0);
+  std::vector<Bytes> shapes;
+  for (uint32_t s = 0; s < 1000; ++s) shapes.push_back(scaler_code(s));
+  unsigned next = 0;
+  for (auto _ : state) {
+    m.write(code_seg, shapes[next++ % shapes.size()]);
+    for (int call = 0; call < 2; ++call) {
+      m.set_line(picture_seg, 0, screen_seg);
+      m.set_di(0);
+      m.cpu.regs.flags &= uint16_t(~pc::DF);
+      m.call(code_seg);
+    }
+  }
+  count_instructions(state, 322);
+}
+BENCHMARK(BM_cpu_translate_new_routine);
 
 void BM_cpu_mixer_interpreter(benchmark::State& state) {
   mixer_workload<Interpreter>(state);

@@ -1,5 +1,6 @@
 #include "pc/clib.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/machine.h"
@@ -12,9 +13,71 @@ Machine& m() {
   return Machine::bound();
 }
 
-// Charges one byte's or word's access at `linear`, on the machine `mc` (looked up once a call).
-void charge_access(Machine& mc, uint32_t linear) {
-  mc.charge(Memory::in_video_window(linear & (Memory::size - 1)) ? mc.costs.video : mc.costs.ram);
+Nanos access_cost(const Machine& mc, uint32_t linear) {
+  return Memory::in_video_window(linear & (Memory::size - 1)) ? mc.costs.video : mc.costs.ram;
+}
+
+template <class Access>
+[[gnu::noinline]] auto after_service(Machine& mc, Access access) {
+  mc.service();
+  return access(mc.memory);
+}
+
+// One byte's or word's access at `p`: charged, then made by `access`. An access whose charge has
+// something to run makes the call out of line; the others are a few instructions without one.
+template <class Access>
+[[gnu::always_inline]] inline auto single_access(FarPtr p, Access access) {
+  Machine& mc = m();
+  if (mc.charge_due(access_cost(mc, p.linear()))) [[unlikely]]
+    return after_service(mc, access);
+  return access(mc.memory);
+}
+
+// Of `count` elements of `size` bytes from `p` on, how many lie wholly in p's segment without
+// wrapping it, start on the same side of each edge of the video window as the first (so each
+// costs the same), and end below 1 MiB: a run whose bytes are one piece of linear memory.
+uint32_t uniform_run(FarPtr p, uint32_t count, uint32_t size) {
+  const uint32_t linear = p.linear();
+  const uint32_t edge = linear < Memory::video_base             ? Memory::video_base
+                        : linear < Memory::video_base + 0x20000 ? Memory::video_base + 0x20000
+                                                                : Memory::size;
+  const uint32_t in_segment = (0x10000u - p.off) / size;
+  const uint32_t before_edge = (edge - linear + size - 1) / size;
+  const uint32_t below_top = (Memory::size - linear) / size;
+  return std::min({count, in_segment, before_edge, below_top});
+}
+
+// `steps` accesses (or pairs of them) costing `cost` each, in order. Runs of them that no event
+// can interrupt are made by `quiet(first, n)` at once and charged together; a step whose
+// charge has something to run is `one(i)`, which charges and services one access at a time as
+// the byte-by-byte path does, so every event and interrupt lands on the same nanosecond.
+template <class Quiet, class One>
+void in_runs(Machine& mc, uint32_t steps, Nanos cost, Quiet quiet, One one) {
+  for (uint32_t i = 0; i < steps;) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(steps - i, mc.quiet_accesses(cost)));
+    if (n > 0) {
+      quiet(i, n);
+      mc.charge_quiet(cost, n);
+      i += n;
+    }
+    if (i < steps) one(i++);
+  }
+}
+
+// The bytes of `count` from `dst` on, byte i being `byte(i)`, stored as pokeb stores each;
+// `write(linear, first, n)` stores a run of them that lies in one piece of linear memory.
+template <class Write, class Byte>
+void store_bytes(FarPtr dst, uint16_t count, Write write, Byte byte) {
+  Machine& mc = m();
+  for (uint32_t done = 0; done < count;) {
+    const FarPtr at = dst + uint16_t(done);
+    const uint32_t n = uniform_run(at, count - done, 1);
+    in_runs(
+        mc, n, access_cost(mc, at.linear()),
+        [&](uint32_t first, uint32_t k) { write(at.linear() + first, done + first, k); },
+        [&](uint32_t i) { pokeb(at + uint16_t(i), byte(done + i)); });
+    done += n;
+  }
 }
 
 // A DOS call's own overhead, beyond the accesses it makes.
@@ -44,31 +107,54 @@ void outsb(uint16_t port, FarPtr src, uint16_t count) {
 }
 
 uint8_t peekb(FarPtr p) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  return mc.memory.read8(p);
+  return single_access(p, [p](Memory& memory) { return memory.read8(p); });
 }
 
 void pokeb(FarPtr p, uint8_t value) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  mc.memory.write8(p, value);
+  single_access(p, [p, value](Memory& memory) { memory.write8(p, value); });
 }
 
 uint16_t peekw(FarPtr p) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  return mc.memory.read16(p);
+  return single_access(p, [p](Memory& memory) { return memory.read16(p); });
 }
 
 void pokew(FarPtr p, uint16_t value) {
-  Machine& mc = m();
-  charge_access(mc, p.linear());
-  mc.memory.write16(p, value);
+  single_access(p, [p, value](Memory& memory) { memory.write16(p, value); });
 }
 
+// Each byte is read, then written, each access charged: in runs as long as both pointers stay
+// uniform. A run whose bytes overlap ahead of the reads is copied a byte at a time, so it
+// repeats what it has just written, as the byte-by-byte copy does.
 void far_memcpy(FarPtr dst, FarPtr src, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) pokeb(dst + i, peekb(src + i));
+  Machine& mc = m();
+  std::vector<uint8_t> bytes;
+  for (uint32_t done = 0; done < count;) {
+    const FarPtr from = src + uint16_t(done), to = dst + uint16_t(done);
+    const uint32_t n =
+        std::min(uniform_run(from, count - done, 1), uniform_run(to, count - done, 1));
+    const uint32_t source = from.linear(), target = to.linear();
+    const auto quiet = [&](uint32_t first, uint32_t k) {
+      if (target > source && target < source + k) {
+        for (uint32_t i = first; i < first + k; ++i)
+          mc.memory.write8(target + i, mc.memory.read8(source + i));
+        return;
+      }
+      bytes.resize(k);
+      mc.memory.read(source + first, bytes.data(), k);
+      mc.memory.write(target + first, bytes.data(), k);
+    };
+    in_runs(mc, n, access_cost(mc, source) + access_cost(mc, target), quiet,
+            [&](uint32_t i) { pokeb(to + uint16_t(i), peekb(from + uint16_t(i))); });
+    done += n;
+  }
+}
+
+void far_memcpy(FarPtr dst, const uint8_t* src, uint16_t count) {
+  Memory& memory = m().memory;
+  store_bytes(
+      dst, count,
+      [&](uint32_t linear, uint32_t first, uint32_t n) { memory.write(linear, src + first, n); },
+      [src](uint32_t i) { return src[i]; });
 }
 
 void far_memmove(FarPtr dst, FarPtr src, uint16_t count) {
@@ -77,11 +163,35 @@ void far_memmove(FarPtr dst, FarPtr src, uint16_t count) {
 }
 
 void far_memset(FarPtr dst, uint8_t value, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) pokeb(dst + i, value);
+  Memory& memory = m().memory;
+  store_bytes(
+      dst, count, [&](uint32_t linear, uint32_t, uint32_t n) { memory.fill(linear, value, n); },
+      [value](uint32_t) { return value; });
 }
 
+// One access charged per word, at its first byte; a word across the segment's end (offset
+// FFFFh) is pokew's, which wraps it.
 void far_memset16(FarPtr dst, uint16_t value, uint16_t words) {
-  for (uint16_t i = 0; i < words; ++i) pokew(dst + uint16_t(2 * i), value);
+  Machine& mc = m();
+  const uint8_t pair[2] = {uint8_t(value), uint8_t(value >> 8)};
+  std::vector<uint8_t> pattern;
+  for (uint32_t done = 0; done < words;) {
+    const FarPtr at = dst + uint16_t(2 * done);
+    const uint32_t n = uniform_run(at, words - done, 2);
+    const auto quiet = [&](uint32_t first, uint32_t k) {
+      pattern.resize(2 * size_t(k));
+      for (size_t b = 0; b < pattern.size(); ++b) pattern[b] = pair[b & 1];
+      mc.memory.write(at.linear() + 2 * first, pattern.data(), pattern.size());
+    };
+    if (n == 0) {
+      pokew(at, value);
+      ++done;
+      continue;
+    }
+    in_runs(mc, n, access_cost(mc, at.linear()), quiet,
+            [&](uint32_t i) { pokew(at + uint16_t(2 * i), value); });
+    done += n;
+  }
 }
 
 FarPtr farmalloc(uint32_t bytes) {
@@ -221,7 +331,7 @@ int read(int handle, FarPtr dst, uint16_t count) {
   mc.charge(dos_call_cost);
   std::vector<uint8_t> buffer(count);
   const int got = mc.dos.read(handle, buffer.data(), count);
-  for (int i = 0; i < got; ++i) pokeb(dst + uint16_t(i), buffer[i]);
+  far_memcpy(dst, buffer.data(), uint16_t(got));
   return got;
 }
 

@@ -2,6 +2,8 @@
 // The DOS C library and port access as the show's code calls them, acting on the current
 // machine. Every access charges its virtual time, so busy loops and copies take as long as they
 // would on the machine, and an interrupt can arrive wherever the program touches the machine.
+// The copies and fills charge every byte as a loop of single accesses would and take what falls
+// due at the same byte; the bytes in between are made at once.
 // This is all the show knows of the machine: it never sees the devices, the CPU or the clock.
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +39,9 @@ uint8_t peekb(FarPtr p);
 void pokeb(FarPtr p, uint8_t value);
 uint16_t peekw(FarPtr p);
 void pokew(FarPtr p, uint16_t value);
-void far_memcpy(FarPtr dst, FarPtr src, uint16_t count);   // forward byte copy
+void far_memcpy(FarPtr dst, FarPtr src, uint16_t count);  // forward byte copy
+// From the program's own data (a buffer it has just filled): each byte costs what pokeb costs.
+void far_memcpy(FarPtr dst, const uint8_t* src, uint16_t count);
 void far_memmove(FarPtr dst, FarPtr src, uint16_t count);  // overlapping ranges allowed
 void far_memset(FarPtr dst, uint8_t value, uint16_t count);
 void far_memset16(FarPtr dst, uint16_t value, uint16_t words);  // word stores

@@ -1,5 +1,7 @@
 #include "pc/dma.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -82,17 +84,33 @@ void Dma::out(uint16_t port, uint8_t value) {
   if (const int c = channel_of_page_port(port); c >= 0) channels_[c].page = value;
 }
 
-std::optional<uint8_t> Dma::read_for_device(int channel) {
+uint32_t Dma::read_for_device(int channel, uint8_t* bytes, uint32_t count) {
   Channel& c = channels_[channel];
-  if (c.masked || (c.mode & transfer_type_bits) != mode_read_transfer) return std::nullopt;
-  const uint8_t byte = mem_.read8((uint32_t(c.page) << 16) | c.address);
-  c.address = uint16_t(c.mode & decrement_bit ? c.address - 1 : c.address + 1);
+  if (c.masked || (c.mode & transfer_type_bits) != mode_read_transfer) return 0;
   // The count runs from n - 1 down past zero: n transfers, then the terminal count.
-  if (c.count-- == 0) {
+  const uint32_t left = uint32_t(c.count) + 1;
+  const uint32_t made = std::min(count, left);
+  const uint32_t page = uint32_t(c.page) << 16;
+  if (c.mode & decrement_bit) {
+    for (uint32_t i = 0; bytes && i < made; ++i)
+      bytes[i] = mem_.read8(page | uint16_t(c.address - i));
+    c.address = uint16_t(c.address - made);
+  } else {
+    // Up to the page's end, then on from its start.
+    for (uint32_t done = 0; bytes && done < made;) {
+      const uint16_t at = uint16_t(c.address + done);
+      const uint32_t n = std::min(made - done, 0x10000u - at);
+      mem_.read(page | at, bytes + done, n);
+      done += n;
+    }
+    c.address = uint16_t(c.address + made);
+  }
+  c.count = uint16_t(c.count - made);
+  if (made == left) {
     c.masked = true;
     status_ |= uint8_t(1u << channel);
   }
-  return byte;
+  return made;
 }
 
 }  // namespace pc

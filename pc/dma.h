@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 #include "pc/memory.h"
 #include "pc/ports.h"
@@ -33,9 +32,11 @@ class Dma : public PortDevice {
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
 
-  // One single transfer from memory to the device on `channel`; nothing while the channel is
-  // masked, is not programmed for a read transfer or has reached its terminal count.
-  std::optional<uint8_t> read_for_device(int channel);
+  // Up to `count` single transfers from memory to the device on `channel`, one after another;
+  // none while the channel is masked or is not programmed for a read transfer, and none past
+  // its terminal count. Returns how many it made. `bytes` gets them, or is null for a device
+  // that drops what it is given (the controller moves on all the same).
+  uint32_t read_for_device(int channel, uint8_t* bytes, uint32_t count);
 
   // Called before every port access, so that a device transferring in lazily can catch up
   // with the registers as they were until now.

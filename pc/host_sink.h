@@ -2,6 +2,7 @@
 // What the machine tells its front-end and asks of it. The machine never knows whether a window,
 // a terminal or a test is on the other side; every call has a harmless default.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "pc/clock.h"
@@ -17,8 +18,11 @@ class HostSink {
   // A vertical retrace began; `frame` describes the frame that just ended. The host may render
   // it, pace to real time, feed scheduled keys and poll its input here.
   virtual void frame(const FrameInfo&) {}
-  // A DAC byte begins to sound at virtual time `at`.
-  virtual void dac_sample(Nanos /*at*/, uint8_t /*value*/) {}
+  // DAC bytes: the first begins to sound at virtual time `first`, each next one a `period`
+  // later. Only a host that hears_dac() is given them; for the others the card does not even
+  // fetch them (asked once, when the machine is given the host).
+  virtual bool hears_dac() const { return false; }
+  virtual void dac_bytes(Nanos /*first*/, Nanos /*period*/, std::span<const uint8_t> /*bytes*/) {}
   // A console read found the keyboard buffer empty. The host may type keys into the BIOS
   // buffer (blocking until the user types, if it has a user) and returns true; false means no
   // key will ever come.

@@ -70,7 +70,6 @@ void Machine::wire() {
     host_->frame(f);
   });
   dma.set_access_listener([this] { dsp.catch_up(clock.now()); });
-  dsp.set_output([this](Nanos at, uint8_t v) { host_->dac_sample(at, v); });
   cpu.set_boundary_hook([this] { at_instruction_boundary(); });
   // A fresh stack in the top of the data segment, as a small-model DOS program has it.
   cpu.regs.ss = memory_map::data_seg;
@@ -78,6 +77,14 @@ void Machine::wire() {
   cpu.regs.ds = cpu.regs.es = memory_map::data_seg;
   cpu.regs.flags |= IF;
   bios.install(cpu, vga, ports);
+}
+
+void Machine::set_host(HostSink* host) {
+  host_ = host ? host : &no_host_;
+  if (!host_->hears_dac()) return dsp.set_output(nullptr);
+  dsp.set_output([this](Nanos first, Nanos period, std::span<const uint8_t> bytes) {
+    host_->dac_bytes(first, period, bytes);
+  });
 }
 
 void Machine::idle() {

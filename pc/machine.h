@@ -70,7 +70,8 @@ class Machine {
   // Why the translator was asked for and is not running, or empty.
   const std::string& engine_refused() const { return engine_refused_; }
 
-  void set_host(HostSink* host) { host_ = host ? host : &no_host_; }
+  // The front-end; the card's DAC output goes to it when it hears_dac(), else nowhere.
+  void set_host(HostSink* host);
   HostSink& host() { return *host_; }
 
   // The program spent `cost` of virtual time touching the machine: runs whatever fell due and
@@ -78,9 +79,26 @@ class Machine {
   // an event (a front-end's frame callback reading song_pos, a test standing in for the sound
   // interrupt) are free and run nothing.
   void charge(Nanos cost) {
-    if (clock.running_events()) return;
+    if (charge_due(cost)) service();
+  }
+  // The same, leaving service() to the caller when this returns true (so that an access whose
+  // charge runs nothing needs no call).
+  [[nodiscard]] bool charge_due(Nanos cost) {
+    if (clock.running_events()) return false;
     clock.advance(cost);
-    if (clock.event_due() || irq_check_) service();
+    return clock.event_due() || irq_check_;
+  }
+  // How many accesses costing `cost` each the program can make before one of them has something
+  // to run (an event falling due, an interrupt to look at): those can be made in one go and
+  // charged together with charge_quiet(). Any number inside an event, where they are free.
+  uint64_t quiet_accesses(Nanos cost) const {
+    if (clock.running_events() || cost <= 0) return UINT64_MAX;
+    if (irq_check_ || clock.event_due()) return 0;
+    return uint64_t(clock.next_due() - clock.now() - 1) / uint64_t(cost);
+  }
+  // `n` accesses that quiet_accesses(cost) allowed.
+  void charge_quiet(Nanos cost, uint64_t n) {
+    if (!clock.running_events()) clock.advance(cost * Nanos(n));
   }
   // A busy-wait loop of the program found nothing changed: skip to the next event.
   void idle();

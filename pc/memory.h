@@ -39,7 +39,8 @@ class VideoWindow {
 class CodeWatch {
  public:
   virtual ~CodeWatch() = default;
-  virtual void code_written(uint32_t linear) = 0;
+  // Bytes [linear, linear + count) changed; they lie in RAM below the video window.
+  virtual void code_written(uint32_t linear, unsigned count) = 0;
 };
 
 class Memory {
@@ -71,12 +72,12 @@ class Memory {
   }
   void write8(uint32_t linear, uint8_t value) {
     linear &= size - 1;
-    if (in_video_window(linear) && video_) return video_->write(linear - video_base, value);
+    if (in_video_window(linear) && video_) return write_video(linear - video_base, value);
     // Rewriting code with the bytes it already has (a generated routine made again) changes
     // nothing the watcher has decoded.
     if (code_marks()[linear >> code_page_bits] && ram_[linear] != value) [[unlikely]] {
       ram_[linear] = value;
-      return watch_->code_written(linear);
+      return watch_->code_written(linear, 1);
     }
     ram_[linear] = value;
   }
@@ -85,6 +86,20 @@ class Memory {
     linear &= size - 1;
     if (linear + count <= video_base) return void(std::copy_n(ram_.data() + linear, count, out));
     for (size_t i = 0; i < count; ++i) out[i] = read8(linear + uint32_t(i));
+  }
+  // `count` bytes from `linear` on, as write8 writes each; the code watch hears once of each
+  // run of bytes that changed.
+  void write(uint32_t linear, const uint8_t* bytes, size_t count) {
+    write_pieces(
+        linear, count,
+        [bytes](uint8_t* to, size_t at, size_t n) { std::copy_n(bytes + at, n, to); },
+        [bytes](size_t at) { return bytes[at]; });
+  }
+  // `count` bytes of `value` from `linear` on, likewise.
+  void fill(uint32_t linear, uint8_t value, size_t count) {
+    write_pieces(
+        linear, count, [value](uint8_t* to, size_t, size_t n) { std::fill_n(to, n, value); },
+        [value](size_t) { return value; });
   }
   // Little-endian words; the two bytes may straddle the 1 MiB wrap.
   uint16_t read16(uint32_t linear) const { return read8(linear) | (read8(linear + 1) << 8); }
@@ -122,6 +137,53 @@ class Memory {
  private:
   uint8_t* code_marks() { return ram_.data() + size; }
   const uint8_t* code_marks() const { return ram_.data() + size; }
+
+  // A plain store where the device publishes one (the window's first 64 KiB), else its write.
+  void write_video(uint32_t offset, uint8_t value) {
+    const VideoStores* stores = video_stores_;
+    if (stores && stores->direct && offset < 0x10000) {
+      if (stores->interleaved) {
+        if (uint8_t* plane = stores->plane[offset & 3]) plane[offset & 0xFFFC] = value;
+        return;
+      }
+      for (uint8_t* plane : stores->plane)
+        if (plane) plane[offset] = value;
+      return;
+    }
+    video_->write(offset, value);
+  }
+
+  // Writes `count` bytes from `linear` on, byte `at` of them given by `byte(at)`, or for a run
+  // of RAM by `copy(to, at, n)`: RAM and the window piece by piece, RAM a page at a time.
+  template <class Copy, class Byte>
+  void write_pieces(uint32_t linear, size_t count, Copy copy, Byte byte) {
+    for (size_t done = 0; done < count;) {
+      const uint32_t at = (linear + uint32_t(done)) & (size - 1);
+      const uint32_t page_end = (at | ((1u << code_page_bits) - 1)) + 1;
+      const size_t n = std::min<size_t>(count - done, page_end - at);
+      if (in_video_window(at) && video_) {
+        for (size_t i = 0; i < n; ++i) write_video(at + uint32_t(i) - video_base, byte(done + i));
+      } else if (!code_marks()[at >> code_page_bits]) {
+        copy(ram_.data() + at, done, n);
+      } else {
+        write_code_page(at, n, done, byte);
+      }
+      done += n;
+    }
+  }
+  // Bytes of a page that holds code: each run of them that changes is one word to the watch.
+  template <class Byte>
+  void write_code_page(uint32_t at, size_t n, size_t first, Byte byte) {
+    for (size_t i = 0; i < n;) {
+      if (ram_[at + i] == byte(first + i)) {
+        ++i;
+        continue;
+      }
+      const size_t run = i;
+      for (; i < n && ram_[at + i] != byte(first + i); ++i) ram_[at + i] = byte(first + i);
+      watch_->code_written(at + uint32_t(run), unsigned(i - run));
+    }
+  }
 
   std::vector<uint8_t> ram_;
   VideoWindow* video_ = nullptr;

@@ -26,8 +26,9 @@ uint16_t source_offset(uint16_t x, uint16_t y) {
 }  // namespace
 
 void generate_line_copier(int16_t x0, int16_t y0, int16_t dx, int16_t dy, const int16_t* ripple) {
+  uint8_t routine[line_copier_bytes];
   uint16_t at = 0;
-  auto emit = [&](uint8_t byte) { span_code[at++] = byte; };
+  auto emit = [&](uint8_t byte) { routine[at++] = byte; };
   emit(mov_ds_ax[0]);
   emit(mov_ds_ax[1]);
   emit(movsb);
@@ -47,6 +48,7 @@ void generate_line_copier(int16_t x0, int16_t y0, int16_t dx, int16_t dy, const 
     emit(movsb);
   }
   emit(retf);
+  pc::far_memcpy(span_code, routine, at);
 }
 
 uint16_t key_waiting() {

@@ -11,8 +11,9 @@ constexpr uint8_t lodsb = 0xAC, dec_si = 0x4E, stosb = 0xAA, retf = 0xCB;
 }  // namespace
 
 uint16_t generate_row_scaler(pc::FarPtr code, uint16_t w, uint32_t step) {
+  uint8_t routine[row_scaler_max_bytes];
   uint16_t at = 0;
-  auto emit = [&](uint8_t byte) { code[at++] = byte; };
+  auto emit = [&](uint8_t byte) { routine[at++] = byte; };
   emit(mov_ds_ax[0]);
   emit(mov_ds_ax[1]);
   // Preload the row's first pixel and step back, so a pixel that advances no column still has
@@ -28,5 +29,6 @@ uint16_t generate_row_scaler(pc::FarPtr code, uint16_t w, uint32_t step) {
     previous = position.whole;
   }
   emit(retf);
+  pc::far_memcpy(code, routine, at);
   return at;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 namespace host {
 
@@ -71,11 +72,16 @@ void WavWriter::write_u8(const uint8_t* samples, size_t count) {
   data_bytes_ += uint32_t(count);
 }
 
-void WavWriter::write_s16(int16_t sample) {
-  if (!room_for(2)) return;
-  const uint8_t b[2] = {uint8_t(sample), uint8_t(uint16_t(sample) >> 8)};
-  file_.write(b, 2);
-  data_bytes_ += 2;
+void WavWriter::write_s16(const int16_t* samples, size_t count) {
+  const size_t fit = std::min<size_t>(count, (most_data_bytes - data_bytes_) / 2);
+  std::vector<uint8_t> bytes(2 * fit);
+  for (size_t i = 0; i < fit; ++i) {
+    bytes[2 * i] = uint8_t(samples[i]);
+    bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+  }
+  file_.write(bytes.data(), bytes.size());
+  data_bytes_ += uint32_t(bytes.size());
+  if (fit < count) room_for(2);  // says once that the rest is left out
 }
 
 void WavWriter::finish() {

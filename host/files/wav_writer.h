@@ -18,7 +18,7 @@ class WavWriter {
   // A WAV file holds at most 4 GiB of samples: past that the rest is left out, said once.
   void write_u8(uint8_t sample);
   void write_u8(const uint8_t* samples, size_t count);
-  void write_s16(int16_t sample);
+  void write_s16(const int16_t* samples, size_t count);
   // Puts the sizes into the header and gives the file its name; throws OutputError. A WAV
   // dropped without finish() never appears under its name.
   void finish();

@@ -1,6 +1,10 @@
 #include "host/frames/frame_output.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The hash by the widest vector unit the processor has, chosen as the library runs.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cinttypes>

@@ -45,11 +45,12 @@ pc::Nanos ModWav::time_of(uint64_t sample) const {
 
 void ModWav::write(const std::vector<uint8_t>& bytes) {
   if (!resampler_) return wav_.write_u8(bytes.data(), bytes.size());
-  for (const uint8_t b : bytes) resampler_->dac_sample(time_of(written_++), b);
+  // Byte by byte: the mixer's sample times fall on no whole number of nanoseconds apart.
+  for (const uint8_t& b : bytes) resampler_->dac_bytes(time_of(written_++), 1, {&b, 1});
   // Every output sample before the next byte's time is settled.
   pcm_.clear();
   resampler_->render_until(time_of(written_) - 1, pcm_);
-  for (const int16_t s : pcm_) wav_.write_s16(s);
+  wav_.write_s16(pcm_.data(), pcm_.size());
 }
 
 void ModWav::finish() {

@@ -53,7 +53,9 @@ class Recorder : public RunRecorder {
   // On the machine's thread. Ends the run by throwing what the scaling or encoding thread threw
   // (OutputError when the file cannot be written, RecordingError for the encoders' own failures).
   void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) override;
-  void dac_sample(pc::Nanos at, uint8_t value) override { sound_.dac_sample(at, value); }
+  void dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) override {
+    sound_.dac_bytes(first, period, bytes);
+  }
 
   // After a complete run: the rest of the sound, the encoders drained, the file under its name.
   // Throws Stopped, and writes nothing, when a stop was asked for meanwhile.

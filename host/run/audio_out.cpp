@@ -10,20 +10,39 @@ DacResampler::DacResampler(uint32_t rate_hz, pc::Nanos from)
     : rate_hz_(rate_hz),
       next_output_(uint64_t((from * pc::Nanos(rate_hz) + ns_per_s - 1) / ns_per_s)) {}
 
+void DacResampler::dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  runs_.push_back({first, period, bytes_.size(), bytes.size()});
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void DacResampler::hold_at(pc::Nanos t) {
+  const pc::Nanos rate = pc::Nanos(rate_hz_);
+  for (; sounding_ < runs_.size(); ++sounding_, next_byte_ = 0) {
+    const Run& run = runs_[sounding_];
+    for (; next_byte_ < run.count; ++next_byte_) {
+      if ((run.first + pc::Nanos(next_byte_) * run.period) * rate > t) return;
+      level_ = pcm_of_u8(bytes_[run.begin + next_byte_]);
+    }
+  }
+}
+
 void DacResampler::render_until(pc::Nanos now, std::vector<int16_t>& out) {
-  size_t next_byte = 0;
+  const pc::Nanos rate = pc::Nanos(rate_hz_);
   // Output sample k falls at k * 1e9 / rate ns; compared exactly in integers.
-  while (pc::Nanos(next_output_) * ns_per_s <= now * pc::Nanos(rate_hz_)) {
-    const pc::Nanos t_scaled = pc::Nanos(next_output_) * ns_per_s;
-    while (next_byte < pending_.size() && pending_[next_byte].at * pc::Nanos(rate_hz_) <= t_scaled)
-      level_ = pcm_of_u8(pending_[next_byte++].value);
+  for (; pc::Nanos(next_output_) * ns_per_s <= now * rate; ++next_output_) {
+    hold_at(pc::Nanos(next_output_) * ns_per_s);
     out.push_back(level_);
-    ++next_output_;
   }
   // Bytes that sounded since the last output sample only matter through the last of them.
-  while (next_byte < pending_.size() && pending_[next_byte].at <= now)
-    level_ = pcm_of_u8(pending_[next_byte++].value);
-  pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(next_byte));
+  hold_at(now * rate);
+  // The runs that have sounded whole are done with.
+  if (sounding_ == 0) return;
+  const size_t gone = sounding_ < runs_.size() ? runs_[sounding_].begin : bytes_.size();
+  bytes_.erase(bytes_.begin(), bytes_.begin() + ptrdiff_t(gone));
+  runs_.erase(runs_.begin(), runs_.begin() + ptrdiff_t(sounding_));
+  for (Run& run : runs_) run.begin -= gone;
+  sounding_ = 0;
 }
 
 AudioOut::AudioOut(const std::string& wav_path, std::unique_ptr<AudioSink> device)
@@ -40,19 +59,20 @@ AudioOut::~AudioOut() {
   close_device();
 }
 
-void AudioOut::dac_sample(pc::Nanos at, uint8_t value) {
-  last_at_ = at;
+void AudioOut::dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  last_at_ = first + pc::Nanos(bytes.size() - 1) * period;
   if (device_ && !device_resampler_ && device_->rate_hz() > 0)
-    device_resampler_ = std::make_unique<DacResampler>(uint32_t(device_->rate_hz()), at);
-  if (wav_resampler_) wav_resampler_->dac_sample(at, value);
-  if (device_resampler_) device_resampler_->dac_sample(at, value);
+    device_resampler_ = std::make_unique<DacResampler>(uint32_t(device_->rate_hz()), first);
+  if (wav_resampler_) wav_resampler_->dac_bytes(first, period, bytes);
+  if (device_resampler_) device_resampler_->dac_bytes(first, period, bytes);
 }
 
 void AudioOut::flush(pc::Nanos now) {
   if (wav_resampler_) {
     buffer_.clear();
     wav_resampler_->render_until(now, buffer_);
-    for (const int16_t s : buffer_) wav_->write_s16(s);
+    wav_->write_s16(buffer_.data(), buffer_.size());
   }
   if (device_resampler_) {
     buffer_.clear();

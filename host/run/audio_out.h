@@ -8,6 +8,7 @@
 // Output sample k of a rate r falls at exactly k / r seconds of virtual time.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,21 +22,28 @@ class DacResampler {
  public:
   // Output starts with the first sample that falls at or after `from`.
   explicit DacResampler(uint32_t rate_hz, pc::Nanos from = 0);
-  // Bytes come in the order they sound.
-  void dac_sample(pc::Nanos at, uint8_t value) { pending_.push_back({at, value}); }
+  // A run of bytes sounding from `first` on, one every `period` (above 0); runs come in the
+  // order they sound.
+  void dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes);
   // Appends every output sample that falls at or before `now`.
   void render_until(pc::Nanos now, std::vector<int16_t>& out);
   uint32_t rate_hz() const { return rate_hz_; }
 
  private:
-  struct DacByte {
-    pc::Nanos at;
-    uint8_t value;
+  struct Run {
+    pc::Nanos first, period;
+    size_t begin, count;  // in bytes_
   };
+  // Takes the bytes that began to sound by scaled time `t` (ns times the rate): level_ is the
+  // last of them.
+  void hold_at(pc::Nanos t);
   uint32_t rate_hz_;
   uint64_t next_output_ = 0;
   int16_t level_ = 0;
-  std::vector<DacByte> pending_;
+  std::vector<Run> runs_;
+  std::vector<uint8_t> bytes_;
+  // The first byte not yet taken: byte next_byte_ of runs_[sounding_].
+  size_t sounding_ = 0, next_byte_ = 0;
 };
 
 class AudioOut {
@@ -51,7 +59,7 @@ class AudioOut {
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 
-  void dac_sample(pc::Nanos at, uint8_t value);
+  void dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes);
   // Everything up to virtual time `now` goes out.
   void flush(pc::Nanos now);
   // Audio queued on the device and not yet played; 0 without a device.

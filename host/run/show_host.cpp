@@ -60,9 +60,9 @@ ShowHost::ShowHost(pc::Machine& machine, const RunOptions& options, RunRecorder*
   };
 }
 
-void ShowHost::dac_sample(pc::Nanos at, uint8_t value) {
-  if (audio_) audio_->dac_sample(at, value);
-  if (recorder_) recorder_->dac_sample(at, value);
+void ShowHost::dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) {
+  if (audio_) audio_->dac_bytes(first, period, bytes);
+  if (recorder_) recorder_->dac_bytes(first, period, bytes);
 }
 
 void ShowHost::console_write(std::string_view cp437) {

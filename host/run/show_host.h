@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ class RunRecorder {
  public:
   virtual ~RunRecorder() = default;
   virtual void frame(const pc::FrameInfo& info, const pc::FrameImage& image, SongPlace song) = 0;
-  virtual void dac_sample(pc::Nanos at, uint8_t value) = 0;
+  virtual void dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) = 0;
 };
 
 class ShowHost : public pc::HostSink {
@@ -64,7 +65,9 @@ class ShowHost : public pc::HostSink {
   void frame(const pc::FrameInfo& info) override;
   bool need_key() override;
   void key_polled() override;
-  void dac_sample(pc::Nanos at, uint8_t value) override;
+  // The card's sound is heard when it goes to a WAV file, a device or a recorder.
+  bool hears_dac() const override { return audio_ || recorder_; }
+  void dac_bytes(pc::Nanos first, pc::Nanos period, std::span<const uint8_t> bytes) override;
   void file_refused(std::string_view path, std::string_view reason) override;
 
   // The exit status of a run that ended with `status`: a run that would end well ends with the

@@ -146,7 +146,7 @@ class Cpu : private CodeWatch {
   struct Fast;  // decoded_ops.h: the handlers
   Decoded& cached(uint32_t linear);
   void decode(uint32_t linear, Decoded& d);  // decode_cache.cpp
-  void code_written(uint32_t linear) override;
+  void code_written(uint32_t linear, unsigned count) override;
   void mark_code(uint32_t linear);  // the page holds code: Memory and the translator hear of it
   void forget_code(uint32_t linear, unsigned count);
   static void generic(Cpu& cpu, const Decoded& d);

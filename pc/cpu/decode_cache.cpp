@@ -226,8 +226,8 @@ void Cpu::mark_code(uint32_t linear) {
   if (translator_) translator_->page_marked(page);
 }
 
-void Cpu::code_written(uint32_t linear) {
-  forget_code(linear, 1);
+void Cpu::code_written(uint32_t linear, unsigned count) {
+  forget_code(linear, count);
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <utility>
@@ -20,10 +21,12 @@ namespace {
 constexpr unsigned max_variants = 8;
 constexpr size_t max_regions = size_t(1) << 16;
 // Code rewritten after it was translated waits for more arrivals before it is translated again
-// (twice as many each time, up to this many times): a routine remade every frame and called a
-// few times is cheaper to interpret than to translate anew.
-constexpr unsigned max_backoff = 6;
-// A region dropped after fewer runs than this was not worth its translation.
+// (twice as many each time, up to this many times) once its address has given up on it: a
+// routine remade every frame in a new shape each time and called a few times is cheaper to
+// interpret than to translate anew.
+constexpr uint8_t max_backoff = 6;
+// A region dropped after fewer runs than this, and never revived, was not worth its
+// translation.
 constexpr uint64_t runs_worth_translating = 16;
 // Dropped regions kept at one address, for code that is made again as it was before (the
 // zoomer's routine for each width, once for every word).
@@ -80,6 +83,10 @@ struct Translator::Region {
   Region* next = nullptr;        // another key at the same address, or on the same shelf
   size_t index = 0;              // in regions_
   uint64_t runs = 0;
+  bool revived = false;  // its bytes came back at least once: it paid its way
+  // When it was made from the bytes from `linear` on alone (straight code, no immediate read
+  // as it runs), those bytes: code that comes back is told by one comparison.
+  std::vector<uint8_t> solid;
 
   // It serves a run that starts with `r`: what it relies on of its key is as it was.
   bool made_for(const Regs& r) const {
@@ -212,12 +219,18 @@ bool Translator::run_region(bool counts) {
   Slot& slot = slot_at(linear);
   Region* region = slot.regions;
   while (region && !region->made_for(r)) region = region->next;
+  if (!region && slot.shelved && !slot.shelf_looked) {
+    // Code rewritten here may be what it was before: reviving costs no translation, so it is
+    // looked for at the first arrival since the bytes changed, once.
+    slot.shelf_looked = true;
+    arrivals_counted_[page_of(linear)] = 1;
+    region = revive(slot);
+  }
   if (!region) {
     if (translate_after_ != 0) {
       if (!counts || event_coming_) return false;
       arrivals_counted_[page_of(linear)] = 1;
-      if (++slot.arrivals < translate_after_ << std::min<unsigned>(slot.rewrites, max_backoff))
-        return false;
+      if (++slot.arrivals < translate_after_ << slot.backoff) return false;
       slot.arrivals = 0;
     }
     region = translate(linear, slot);
@@ -308,6 +321,9 @@ void Translator::enlist(Region* region) {
 // Stores through a segment known here whose pages of RAM hold no code now skip the check of
 // the page marks; the region is dropped when one of those pages is marked.
 void Translator::choose_unchecked_stores(jit::Plan& plan, Region& region) {
+  // The pages looked at last: the stores of a region mostly go through one segment.
+  Pages looked{1, 0};
+  bool without_code = false;
   for (uint32_t i = 0; i < plan.insns.size(); ++i) {
     const jit::Insn& in = plan.insns[i];
     const uint8_t seg = jit::store_segment(in);
@@ -322,7 +338,8 @@ void Translator::choose_unchecked_stores(jit::Plan& plan, Region& region) {
       continue;
     }
     const Pages pages{page_of(first), page_of(last)};
-    if (!no_code_on(pages)) continue;
+    if (!(pages == looked)) looked = pages, without_code = no_code_on(pages);
+    if (!without_code) continue;
     plan.unchecked_store[i] = true;
     if (std::find(region.unchecked.begin(), region.unchecked.end(), pages) ==
         region.unchecked.end())
@@ -347,17 +364,27 @@ void Translator::page_marked(unsigned page) {
 Translator::Region* Translator::revive(Slot& slot) {
   for (Region** link = &slot.shelved; *link; link = &(*link)->next) {
     Region* r = *link;
-    if (!r->made_for(cpu_.regs) || !r->matches(cpu_.ram_)) continue;
+    if (!r->made_for(cpu_.regs) || !made_again(*r)) continue;
     if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
                      [this](const Pages& p) { return no_code_on(p); }))
       continue;
     *link = r->next;
     --slot.shelf;
-    r->runs = 0;
+    slot.backoff = 0;
+    r->revived = true;
     enlist(r);
     return r;
   }
   return nullptr;
+}
+
+// The bytes `region` was made from are in RAM again.
+bool Translator::made_again(const Region& region) const {
+  if (region.solid.empty()) return region.matches(cpu_.ram_);
+  // The last byte first: shapes of one routine mostly share a start, not an end (the RETF).
+  const uint8_t* code = cpu_.ram_ + region.linear;
+  const size_t n = region.solid.size();
+  return code[n - 1] == region.solid[n - 1] && std::memcmp(code, region.solid.data(), n) == 0;
 }
 
 // The bytes the region was made from; a region with nothing to run stands for the first
@@ -382,8 +409,21 @@ void Translator::cover(Region& region, const jit::Plan& plan) {
       add(at, immediate && in.live_imm);
     }
   }
-  for (Region::Cover& c : region.covers)
+  uint32_t covered = 0, live = 0, first = Memory::size, last = 0;
+  for (Region::Cover& c : region.covers) {
     std::copy_n(cpu_.ram_ + (c.page << Memory::code_page_bits), 256, c.was.begin());
+    for (size_t w = 0; w < 4; ++w) {
+      if (!c.bytes[w]) continue;
+      const uint32_t at = (c.page << Memory::code_page_bits) + uint32_t(64 * w);
+      covered += unsigned(std::popcount(c.bytes[w]));
+      live += unsigned(std::popcount(c.live[w]));
+      first = std::min(first, at + unsigned(std::countr_zero(c.bytes[w])));
+      last = std::max(last, at + 63 - unsigned(std::countl_zero(c.bytes[w])));
+    }
+  }
+  // Solid: every byte from its address to its last is one it was made from, none read live.
+  if (live == 0 && first == region.linear && last + 1 - first == covered)
+    region.solid.assign(cpu_.ram_ + first, cpu_.ram_ + last + 1);
 }
 
 const void* Translator::emit(const jit::Plan& plan) {
@@ -438,7 +478,11 @@ void Translator::drop(Region* region) {
   Region** link = &slot.regions;
   while (*link != region) link = &(*link)->next;
   *link = region->next;
-  if (region->runs < runs_worth_translating && slot.rewrites < 255) ++slot.rewrites;
+  // The shelf keeps the shapes seen here; full of ones that never came back, it says that the
+  // code here is new every time.
+  if (!region->revived && region->runs < runs_worth_translating && slot.shelf >= max_shelf &&
+      slot.backoff < max_backoff)
+    ++slot.backoff;
   for (const Region::Cover& c : region->covers) {
     std::vector<Region*>& list = by_page_[c.page];
     list.erase(std::find(list.begin(), list.end(), region));
@@ -465,11 +509,12 @@ void Translator::drop(Region* region) {
   regions_.pop_back();
 }
 
-// The code on `page` changed: what the run loop arrived at there so far counts no more.
+// The code on `page` changed: what the run loop arrived at there so far counts no more, and
+// the shelves there may have what it is now.
 void Translator::forget_arrivals(unsigned page) {
   if (!arrivals_counted_[page]) return;
   arrivals_counted_[page] = 0;
-  for (Slot& s : *slots_[page]) s.arrivals = 0;
+  for (Slot& s : *slots_[page]) s.arrivals = 0, s.shelf_looked = false;
 }
 
 void Translator::gather_dependences(unsigned page) {
@@ -502,10 +547,9 @@ void Translator::set_video() {
 }
 
 uint16_t Translator::patched_bits(uint32_t linear) const {
-  uint16_t bits = 0;
-  for (unsigned b = 0; b < 16; ++b)
-    if (test_bit(patched_, (linear + b) & (Memory::size - 1))) bits |= uint16_t(1u << b);
-  return bits;
+  const size_t word = linear >> 6, shift = linear & 63, words = patched_.size();
+  const uint64_t low = patched_[word] >> shift;
+  return uint16_t(shift == 0 ? low : low | patched_[(word + 1) % words] << (64 - shift));
 }
 
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {

@@ -59,7 +59,12 @@ class Translator {
     Region* shelved = nullptr;  // dropped ones, kept in case their bytes come back
     uint16_t arrivals = 0;      // since it was last translated or rewritten
     uint8_t shelf = 0;          // how many are shelved
-    uint8_t rewrites = 0;       // of regions made here soon after: each doubles the arrivals wanted
+    // Regions dropped here before they paid back their translation, once the shelf is full
+    // of shapes that never came back: each doubles the arrivals wanted. One revived sets it
+    // back: code made again as it was before is worth translating, however few times it runs
+    // in between.
+    uint8_t backoff = 0;
+    bool shelf_looked = false;  // the shelf was looked through since the code here last changed
   };
   using SlotPage = std::array<Slot, 1u << Memory::code_page_bits>;
 
@@ -73,6 +78,7 @@ class Translator {
   void choose_unchecked_stores(jit::Plan& plan, Region& region);
   bool no_code_on(const Pages& pages) const;
   Region* revive(Slot& slot);
+  bool made_again(const Region& region) const;
   void enlist(Region* region);
   void gather_dependences(unsigned page);
   void forget_arrivals(unsigned page);
@@ -96,7 +102,8 @@ class Translator {
   // Per page, the bytes some region there would be stale without (256 bits): a write elsewhere
   // needs no look at the regions.
   std::vector<std::array<uint64_t, 4>> depended_;
-  std::vector<uint8_t> arrivals_counted_;  // per page: some slot there counts arrivals
+  // Per page: some slot there counts arrivals or has looked through its shelf.
+  std::vector<uint8_t> arrivals_counted_;
   std::vector<std::unique_ptr<Region>> regions_;
   std::vector<std::unique_ptr<Region>> dropped_;  // freed at the next run_region
   // Over the first megabyte, a bit a byte: bytes that were the immediate of a translated

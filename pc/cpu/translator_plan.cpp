@@ -1,8 +1,9 @@
 #include "pc/cpu/translator_plan.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <array>
+#include <bitset>
+#include <cstddef>
 
 #include "pc/cpu/cost.h"
 #include "pc/memory.h"
@@ -14,6 +15,32 @@ namespace {
 // Translated code lies in plain RAM below the video window and at least this far from its
 // segment's end, as the decoded-instruction cache's entries do.
 constexpr unsigned decode_window = 16;
+
+// The plan's instruction at each IP: open addressing in a table twice as large as a plan can
+// grow (its instructions and an exit for each branch), so that planning allocates nothing per
+// instruction.
+class IpIndex {
+ public:
+  static constexpr uint32_t none = UINT32_MAX;
+  IpIndex() { index_.fill(none); }
+  uint32_t find(uint16_t ip) const {
+    for (size_t at = slot(ip);; at = (at + 1) % slots)
+      if (index_[at] == none || ip_[at] == ip) return index_[at];
+  }
+  bool contains(uint16_t ip) const { return find(ip) != none; }
+  void set(uint16_t ip, uint32_t index) {
+    size_t at = slot(ip);
+    while (index_[at] != none && ip_[at] != ip) at = (at + 1) % slots;
+    ip_[at] = ip, index_[at] = index;
+  }
+
+ private:
+  static constexpr size_t slots = 4096;
+  static_assert(slots >= 4 * max_region_insns);
+  static size_t slot(uint16_t ip) { return (ip * 40503u) % slots; }
+  std::array<uint32_t, slots> index_;
+  std::array<uint16_t, slots> ip_;  // where index_ is not none
+};
 
 class Planner {
  public:
@@ -47,7 +74,7 @@ class Planner {
     Insn exit;
     exit.ip = ip;
     exit.uses = arith_flags;
-    at_[ip] = uint32_t(plan_.insns.size());
+    at_.set(ip, uint32_t(plan_.insns.size()));
     plan_.insns.push_back(exit);
   }
 
@@ -56,7 +83,7 @@ class Planner {
     while (!work.empty()) {
       uint16_t ip = work.back();
       work.pop_back();
-      while (!at_.count(ip)) {
+      while (!at_.contains(ip)) {
         if (plan_.insns.size() >= max_region_insns || !translatable_at(ip)) {
           add_exit(ip);
           break;
@@ -67,27 +94,32 @@ class Planner {
           add_exit(ip);
           break;
         }
-        at_[ip] = uint32_t(plan_.insns.size());
+        at_.set(ip, uint32_t(plan_.insns.size()));
         plan_.insns.push_back(in);
         if (in.kind == Kind::jcc || in.kind == Kind::loop || in.kind == Kind::jmp ||
             in.kind == Kind::call) {
           work.push_back(in.target);
-          leaders_.insert(in.target);
+          lead(in.target);
         }
-        if (in.kind == Kind::jcc || in.kind == Kind::loop) leaders_.insert(in.next_ip());
+        if (in.kind == Kind::jcc || in.kind == Kind::loop) lead(in.next_ip());
         if (in.ends_block() && in.kind != Kind::jcc && in.kind != Kind::loop) break;
         ip = in.next_ip();
       }
     }
-    leaders_.insert(plan_.entry_ip);
+    lead(plan_.entry_ip);
     for (const Insn& in : plan_.insns)
-      if (in.kind == Kind::exit) leaders_.insert(in.ip);
+      if (in.kind == Kind::exit) lead(in.ip);
+  }
+
+  void lead(uint16_t ip) {
+    if (!leaders_[ip]) leaders_[ip] = true, starts_.push_back(ip);
   }
 
   // Blocks in IP order. A block ends at a branch, before the next leader, or where it has
   // gathered enough cycles (its successor then becomes a leader too).
   void build_blocks() {
-    std::vector<uint16_t> starts(leaders_.begin(), leaders_.end());
+    std::vector<uint16_t>& starts = starts_;
+    std::sort(starts.begin(), starts.end());
     for (size_t s = 0; s < starts.size(); ++s) {
       const uint16_t start = starts[s];
       Block b;
@@ -95,19 +127,20 @@ class Planner {
       b.first = uint32_t(order_.size());
       uint16_t ip = start;
       for (;;) {
-        const Insn& in = plan_.insns[at_.at(ip)];
+        const uint32_t at = at_.find(ip);
+        const Insn& in = plan_.insns[at];
         if (in.kind == Kind::exit) {
-          if (b.count == 0) b.exit = true, b.count = 1, order_.push_back(at_.at(ip));
+          if (b.count == 0) b.exit = true, b.count = 1, order_.push_back(at);
           break;
         }
-        order_.push_back(at_.at(ip));
+        order_.push_back(at);
         ++b.count;
         b.cycles += in.cycles;
         if (in.ends_block()) break;
         ip = in.next_ip();
-        if (leaders_.count(ip)) break;
+        if (leaders_[ip]) break;
         if (b.cycles >= max_block_cycles) {
-          leaders_.insert(ip);
+          leaders_[ip] = true;
           starts.insert(std::upper_bound(starts.begin() + long(s) + 1, starts.end(), ip), ip);
           break;
         }
@@ -119,29 +152,33 @@ class Planner {
     ordered.reserve(order_.size());
     for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
     plan_.insns = std::move(ordered);
-    std::map<uint16_t, int> block_at;
-    for (size_t i = 0; i < plan_.blocks.size(); ++i) block_at[plan_.blocks[i].start] = int(i);
-    plan_.entry = block_at.at(plan_.entry_ip);
+    // The blocks are in IP order.
+    const auto block_at = [this](uint16_t start) {
+      return int(std::lower_bound(plan_.blocks.begin(), plan_.blocks.end(), start,
+                                  [](const Block& b, uint16_t ip) { return b.start < ip; }) -
+                 plan_.blocks.begin());
+    };
+    plan_.entry = block_at(plan_.entry_ip);
     for (Block& b : plan_.blocks) {
       if (b.exit) continue;
       const Insn& last = plan_.insns[b.first + b.count - 1];
       switch (last.kind) {
         case Kind::jcc:
         case Kind::loop:
-          b.taken = block_at.at(last.target);
-          b.next = block_at.at(last.next_ip());
+          b.taken = block_at(last.target);
+          b.next = block_at(last.next_ip());
           plan_.blocks[size_t(b.taken)].taken_target = true;
           break;
         case Kind::jmp:
         case Kind::call:
-          b.taken = block_at.at(last.target);
+          b.taken = block_at(last.target);
           break;
         case Kind::ret:
         case Kind::jmp_indirect:
         case Kind::call_indirect:
           break;
         default:
-          b.next = block_at.at(last.next_ip());
+          b.next = block_at(last.next_ip());
           break;
       }
     }
@@ -337,18 +374,21 @@ class Planner {
   // are then gone. A store to a known address that misses them never does, nor one through a
   // known segment whose 64 KiB hold none of them (the line copier's to the screen).
   void mark_exits_after_stores() {
-    std::set<uint32_t> own;
+    std::vector<uint32_t> own;  // sorted
     for (const Insn& in : plan_.insns) {
       if (in.kind == Kind::exit) continue;
       for (unsigned b = 0; b < in.length; ++b) {
         const bool live = in.live_imm && b >= in.imm_offset && b < in.imm_offset + in.imm_size;
-        if (!live) own.insert(plan_.linear(uint16_t(in.ip + b)));
+        if (!live) own.push_back(plan_.linear(uint16_t(in.ip + b)));
       }
     }
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
     const auto any_in = [&own](uint32_t first, uint32_t last) {  // linear, first <= last
-      const auto it = own.lower_bound(first);
+      const auto it = std::lower_bound(own.begin(), own.end(), first);
       return it != own.end() && *it <= last;
     };
+    const auto holds = [&any_in](uint32_t at) { return any_in(at, at); };
     plan_.may_exit_after.assign(plan_.insns.size(), false);
     for (size_t i = 0; i < plan_.insns.size(); ++i) {
       const Insn& in = plan_.insns[i];
@@ -361,8 +401,8 @@ class Planner {
       const uint32_t base = plan_.segment_base(seg, uint32_t(i));
       if (in.rm_memory && in.form == 8 && seg == in.seg) {
         const uint32_t at = (base + in.disp) & 0xFFFFF;
-        plan_.may_exit_after[i] = own.count(at) || (in.word && own.count((at + 1) & 0xFFFFF)) ||
-                                  (in.word && in.disp == 0xFFFF);
+        plan_.may_exit_after[i] =
+            holds(at) || (in.word && holds((at + 1) & 0xFFFFF)) || (in.word && in.disp == 0xFFFF);
         continue;
       }
       const uint32_t last = base + 0xFFFF;  // a word at offset FFFFh wraps within the segment
@@ -404,8 +444,9 @@ class Planner {
   const uint8_t* ram_;
   const std::function<uint16_t(uint32_t)>& patched_;
   Plan plan_;
-  std::map<uint16_t, uint32_t> at_;  // instruction index by IP, before reordering
-  std::set<uint16_t> leaders_;
+  IpIndex at_;  // instruction index by IP, before reordering
+  std::bitset<0x10000> leaders_;
+  std::vector<uint16_t> starts_;  // the leaders, as they were found
   std::vector<uint32_t> order_;
   bool entered_again_ = false;  // a branch goes back to the entry
 };

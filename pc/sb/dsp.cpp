@@ -1,5 +1,7 @@
 #include "pc/sb/dsp.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -30,14 +32,17 @@ int argument_bytes(uint8_t command) {
 
 void Dsp::catch_up(Nanos now) {
   const Nanos period = sample_period();
-  while (samples_played_ < block_samples_) {
-    const Nanos at = block_start_ + Nanos(samples_played_) * period;
-    if (at > now) break;
-    ++samples_played_;
-    // A byte the controller does not deliver (masked, at its terminal count) leaves the DAC
-    // where it was; the block keeps its time.
-    if (const auto byte = dma_.read_for_device(dma_channel); byte && speaker_on_) emit(at, *byte);
-  }
+  const Nanos first = block_start_ + Nanos(samples_played_) * period;
+  if (samples_played_ >= block_samples_ || first > now) return;
+  const uint32_t due =
+      uint32_t(std::min<Nanos>(block_samples_ - samples_played_, (now - first) / period + 1));
+  samples_played_ += due;
+  // Bytes the controller does not deliver (masked, past its terminal count) leave the DAC where
+  // it was; the block keeps its time.
+  const bool heard = output_ && speaker_on_;
+  if (heard) run_.resize(due);
+  const uint32_t got = dma_.read_for_device(dma_channel, heard ? run_.data() : nullptr, due);
+  if (heard && got > 0) output_(first, period, {run_.data(), got});
 }
 
 Nanos Dsp::next_event() const {
@@ -73,7 +78,7 @@ void Dsp::run_command() {
       break;
     case speaker_off_cmd:
       speaker_on_ = false;
-      emit(clock_.now(), dac_silence);
+      if (output_) output_(clock_.now(), sample_period(), {&dac_silence, 1});
       break;
     default:
       break;  // commands this machine's programs never send

@@ -5,10 +5,12 @@
 //
 // Playback is pulled lazily: the DSP remembers when the block started and fetches the bytes that
 // fell due whenever it is touched (its own ports, the DMA controller's ports, a frame, the block
-// end event), each with the time at which it began to sound. One event per block, none per
-// sample.
+// end event), as one run from the DMA controller, handed on with the time at which its first
+// byte began to sound. One event per block, none per sample.
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/dma.h"
@@ -32,8 +34,11 @@ class Dsp : public PortDevice, public EventSource {
   Nanos next_event() const override;
   void on_event(Nanos at) override;
 
-  // Each byte the DAC plays, with the virtual time at which it starts sounding.
-  void set_output(std::function<void(Nanos, uint8_t)> output) { output_ = std::move(output); }
+  // The bytes the DAC plays, a run at a time: the first starts sounding at `first`, each next
+  // one a `period` later. Without an output the DMA controller still moves on, but nothing
+  // fetches the bytes.
+  using Output = std::function<void(Nanos first, Nanos period, std::span<const uint8_t> bytes)>;
+  void set_output(Output output) { output_ = std::move(output); }
   // Plays every byte whose time has come by `now`.
   void catch_up(Nanos now);
 
@@ -45,15 +50,13 @@ class Dsp : public PortDevice, public EventSource {
   void write_byte(uint8_t value);
   void run_command();
   void start_block(uint32_t samples);
-  void emit(Nanos at, uint8_t value) {
-    if (output_) output_(at, value);
-  }
   Nanos sample_period() const { return Nanos(256 - time_constant_) * 1000; }
 
   Clock& clock_;
   Dma& dma_;
   Pic& pic_;
-  std::function<void(Nanos, uint8_t)> output_;
+  Output output_;
+  std::vector<uint8_t> run_;  // the bytes of the last run fetched
 
   // Reset handshake and the read-data latch.
   bool in_reset_ = false;

@@ -8,7 +8,10 @@
 // otherwise times two. A row is shown on (maximum scan line + 1) scan lines, twice as many with
 // scan doubling (CRTC 09h bit 7). A blanked screen (sequencer 01h bit 5) shows black.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 #include "pc/vga/vga.h"
 
@@ -17,11 +20,40 @@ namespace pc {
 namespace {
 
 constexpr int graphics_width = 320;
-constexpr int characters_per_line = graphics_width / 4;
+constexpr size_t characters_per_line = graphics_width / 4;
 
 // A 6-bit DAC component on the 8-bit scale, 3Fh giving FFh.
 constexpr uint8_t widen(uint8_t v) {
   return uint8_t(v << 2 | v >> 4);
+}
+
+// A line shown again. In 16-byte pieces: a copy of this size inline would be a string move,
+// whose start-up costs more than the copy.
+void copy_line(const uint8_t* from, uint8_t* to) {
+  for (int at = 0; at < graphics_width; at += 16) {
+    uint8_t piece[16];
+    std::memcpy(piece, from + at, 16);
+    std::memcpy(to + at, piece, 16);
+  }
+}
+
+// A row's four pixels of each character in plane order, the planes read from `first` on in
+// steps of one Element (a byte, word or doubleword, as the addressing shifts the counter): the
+// low byte of each. Loads and stores of whole words, which the compiler makes into vector ones.
+template <class Element>
+void gather_row(const std::array<std::vector<uint8_t>, 4>& planes, size_t first, uint8_t* dst) {
+  static_assert(std::endian::native == std::endian::little, "pixels stored as words");
+  const uint8_t* p[4] = {planes[0].data() + first, planes[1].data() + first,
+                         planes[2].data() + first, planes[3].data() + first};
+  for (size_t ch = 0; ch < characters_per_line; ++ch) {
+    uint32_t pixels = 0;
+    for (unsigned plane = 0; plane < 4; ++plane) {
+      Element e;
+      std::memcpy(&e, p[plane] + ch * sizeof(Element), sizeof(Element));
+      pixels |= uint32_t(e & 0xFF) << (8 * plane);
+    }
+    std::memcpy(dst + 4 * ch, &pixels, 4);
+  }
 }
 
 }  // namespace
@@ -58,11 +90,19 @@ void Vga::render_graphics(FrameImage& out) const {
   for (int line = 0; line < FrameImage::height; ++line) {
     uint8_t* dst = out.pixels.data() + size_t(line) * graphics_width;
     if (line % rows != 0) {
-      std::memcpy(dst, dst - graphics_width, graphics_width);
+      copy_line(dst - graphics_width, dst);
       continue;
     }
     const uint16_t row_start = uint16_t(start_address() + line / rows * pitch);
-    for (int ch = 0; ch < characters_per_line; ++ch) {
+    // A row whose character counter does not wrap the planes' 64 KiB reads them straight.
+    if ((size_t(row_start) + characters_per_line) << shift <= 0x10000) {
+      const size_t first = size_t(row_start) << shift;
+      if (shift == 2) gather_row<uint32_t>(planes_, first, dst);
+      if (shift == 1) gather_row<uint16_t>(planes_, first, dst);
+      if (shift == 0) gather_row<uint8_t>(planes_, first, dst);
+      continue;
+    }
+    for (size_t ch = 0; ch < characters_per_line; ++ch) {
       const uint16_t offset = uint16_t(uint16_t(row_start + ch) << shift);
       for (int plane = 0; plane < 4; ++plane) *dst++ = planes_[plane][offset];
     }

@@ -1,6 +1,7 @@
 // What the translator promises beyond running code as the interpreter does: host memory that is
-// never writable and executable at once, a bounded buffer that is flushed whole when full, and
-// immediates the program keeps rewriting read as it runs instead of translated again.
+// never writable and executable at once, a bounded buffer that is flushed whole when full,
+// immediates the program keeps rewriting read as it runs instead of translated again, and
+// routines made again as they were revived instead of translated anew or given up on.
 #include "pc/cpu/translator.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +49,15 @@ TEST(Translator, NoHostMemoryIsWritableAndExecutable) {
   EXPECT_EQ(writable_and_executable(), std::vector<std::string>{});
 }
 
-// Routines of a thousand stores each, over most of RAM and rewritten twice: their host code
-// fills the buffer, which is dropped whole and filled again, and every routine still stores
-// where it should. (A rewritten routine waits for more calls before it is translated again.)
+// Routines of a thousand stores each, over most of RAM and rewritten until their host code has
+// filled the buffer, and once more: it is dropped whole and filled again, and every routine
+// still stores where it should.
 TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
   TranslatorRig rig;
   if (!translating(rig)) GTEST_SKIP() << "no translator here";
   Regs& r = rig.cpu.regs;
-  for (uint8_t version = 0; version < 3; ++version) {
+  bool flushed = false;
+  for (uint8_t version = 0; version < 16; ++version) {
     Bytes code;
     for (unsigned i = 0; i < 1000; ++i)
       code.insert(code.end(), {0x88, 0x87, uint8_t(i + version), uint8_t(i >> 8)});
@@ -71,6 +73,8 @@ TEST(Translator, CodeIsFlushedWholeWhenItsBufferIsFull) {
         ASSERT_LE(rig.cpu.translator_stats().code_bytes, Translator::code_bytes);
       }
     }
+    if (flushed) break;  // a whole version ran after the flush
+    flushed = rig.cpu.translator_stats().flushes > 0;
   }
   EXPECT_GE(rig.cpu.translator_stats().flushes, 1u);
 }
@@ -98,6 +102,67 @@ TEST(Translator, RewrittenImmediatesAreReadAsTheCodeRuns) {
     ASSERT_EQ(r.bx, uint16_t(position >> 16)) << n;
   }
   EXPECT_LT(rig.cpu.translator_stats().regions, 10u);
+}
+
+// A routine of `count` INC AX or DEC AX, one for each bit of `shape`, then RETF.
+Bytes counting_routine(uint32_t shape, unsigned count) {
+  Bytes code;
+  for (unsigned i = 0; i < count; ++i) code.push_back((shape >> (i % 32)) & 1 ? 0x40 : 0x48);
+  code.push_back(0xCB);
+  return code;
+}
+
+// The credits' row scaler: a routine made anew before every frame from one of a few shapes and
+// called a few times, too few to pay for a translation each time. Once every shape has been
+// translated, the frames after run them translated, revived from the shelf, with no new
+// translations.
+TEST(Translator, RoutineMadeAgainFromTheSameShapesIsRevivedNotBanned) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const uint32_t shapes[] = {0x5A5A5A5A, 0x0F0F0F0F, 0x33333333, 0x12345678, 0xFEDCBA98};
+  const auto frame = [&](int f) {
+    rig.load(CpuRig::code_seg, 0, counting_routine(shapes[f % 5], 64));
+    for (int call = 0; call < 3; ++call) rig.cpu.call_far({0, CpuRig::code_seg});
+  };
+  for (int f = 0; f < 40; ++f) frame(f);
+  const TranslatorStats before = rig.cpu.translator_stats();
+  for (int f = 40; f < 60; ++f) frame(f);
+  const TranslatorStats after = rig.cpu.translator_stats();
+  EXPECT_EQ(after.regions, before.regions);
+  EXPECT_GE(after.instructions - before.instructions, 20u * 3 * 65);
+}
+
+// A routine made anew in a shape never seen before, every time, and called a few times: each is
+// translated until the address's shelf is full of shapes that never came back; from then on
+// the calls are too few for the arrivals it wants.
+TEST(Translator, RoutineNewEveryTimeIsGivenUpOnOnceItsShelfIsFull) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const auto frames = [&](uint32_t first, uint32_t count) {
+    for (uint32_t f = first; f < first + count; ++f) {
+      rig.load(CpuRig::code_seg, 0, counting_routine(f * 0x9E3779B9u, 64));
+      for (int call = 0; call < 3; ++call) rig.cpu.call_far({0, CpuRig::code_seg});
+    }
+  };
+  frames(0, 300);
+  const uint64_t made = rig.cpu.translator_stats().regions;
+  EXPECT_GE(made, 200u);
+  frames(300, 100);
+  EXPECT_EQ(rig.cpu.translator_stats().regions, made);
+}
+
+// Code rewritten between every call is never worth a translation: none is made.
+TEST(Translator, CodeRewrittenBeforeEveryCallStaysInterpreted) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  for (uint32_t call = 0; call < 300; ++call) {
+    rig.load(CpuRig::code_seg, 0, counting_routine(call * 0x9E3779B9u, 64));
+    rig.cpu.call_far({0, CpuRig::code_seg});
+  }
+  EXPECT_EQ(rig.cpu.translator_stats().regions, 0u);
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 
 namespace {
 
+// One byte on its own, at `at`.
+template <class Sink>
+void dac_byte(Sink& sink, pc::Nanos at, uint8_t value) {
+  sink.dac_bytes(at, 1, {&value, 1});
+}
+
 std::vector<int16_t> render(host::DacResampler& r, pc::Nanos until) {
   std::vector<int16_t> out;
   r.render_until(until, out);
@@ -20,12 +26,12 @@ std::vector<int16_t> render(host::DacResampler& r, pc::Nanos until) {
 
 TEST(DacResampler, SilenceBeforeTheFirstByteThenHoldsEachByteThroughTheGaps) {
   host::DacResampler r(48000);  // outputs at k * 20833.3 ns
-  r.dac_sample(50'000, 0x81);   // between outputs 2 and 3
-  r.dac_sample(62'500, 0x7F);   // exactly at output 3
-  r.dac_sample(70'000, 0xFF);   // replaced before output 4 by the next byte
-  r.dac_sample(80'000, 0x00);
+  dac_byte(r, 50'000, 0x81);    // between outputs 2 and 3
+  dac_byte(r, 62'500, 0x7F);    // exactly at output 3
+  dac_byte(r, 70'000, 0xFF);    // replaced before output 4 by the next byte
+  dac_byte(r, 80'000, 0x00);
   // Nothing more until 1 ms (output 48): the DAC holds 00h through the gap.
-  r.dac_sample(1'000'000, 0x90);
+  dac_byte(r, 1'000'000, 0x90);
   const std::vector<int16_t> out = render(r, 1'000'000);
   ASSERT_EQ(out.size(), 49u);
   EXPECT_EQ(out[0], 0);
@@ -36,9 +42,12 @@ TEST(DacResampler, SilenceBeforeTheFirstByteThenHoldsEachByteThroughTheGaps) {
 }
 
 TEST(DacResampler, RendersAcrossFlushesAsInOnePiece) {
-  // A 21276.6 Hz block of ten bytes (47 us each), flushed at awkward times.
+  // A 21276.6 Hz block of ten bytes (47 us each) in two runs, flushed at awkward times.
   const auto feed = [](host::DacResampler& r) {
-    for (int i = 0; i < 10; ++i) r.dac_sample(47'000 * i, uint8_t(0x80 + 8 * i));
+    uint8_t bytes[10];
+    for (int i = 0; i < 10; ++i) bytes[i] = uint8_t(0x80 + 8 * i);
+    r.dac_bytes(0, 47'000, {bytes, 3});
+    r.dac_bytes(3 * 47'000, 47'000, {bytes + 3, 7});
   };
   host::DacResampler whole(48000), pieces(48000);
   feed(whole);
@@ -56,8 +65,8 @@ TEST(DacResampler, RendersAcrossFlushesAsInOnePiece) {
 
 TEST(DacResampler, LateFlushKeepsOnlyTheLastByteOfAGapWithoutOutputs) {
   host::DacResampler r(8000);  // outputs every 125 us
-  r.dac_sample(10'000, 0x10);
-  r.dac_sample(20'000, 0x20);
+  dac_byte(r, 10'000, 0x10);
+  dac_byte(r, 20'000, 0x20);
   EXPECT_EQ(render(r, 100'000), std::vector<int16_t>{0});
   EXPECT_EQ(render(r, 250'000), (std::vector<int16_t>{(0x20 - 128) * 256, (0x20 - 128) * 256}));
 }
@@ -90,9 +99,9 @@ TEST(AudioOut, ADeviceOpenFromTheStartHearsSilenceFirstOneOpenAtTheCardsRateFrom
     host::AudioOut audio("", std::move(sink));
     EXPECT_EQ(audio.has_device(), c.open_at_start);
     audio.flush(900'000);
-    device.rate = 20000;                // the card's first block starts: outputs every 50 us
-    audio.dac_sample(1'000'000, 0xC0);  // at output 20
-    audio.dac_sample(1'050'000, 0x40);
+    device.rate = 20000;  // the card's first block starts: outputs every 50 us
+    const uint8_t bytes[] = {0xC0, 0x40};
+    audio.dac_bytes(1'000'000, 50'000, bytes);  // at outputs 20 and 21
     audio.flush(2'000'000);
     EXPECT_TRUE(audio.has_device());
     ASSERT_EQ(fed.size(), c.silent_samples + 21);
@@ -109,9 +118,9 @@ TEST(AudioOut, WavHoldsFortyEightThousandSamplesPerSecondOfMachineTime) {
     host::AudioOut audio(path.string(), nullptr);
     EXPECT_FALSE(audio.has_device());
     EXPECT_EQ(audio.queued_seconds(), 0.0);
-    audio.dac_sample(0, 0xC0);
+    dac_byte(audio, 0, 0xC0);
     audio.flush(500'000'000);
-    audio.dac_sample(600'000'000, 0x40);  // output 28800
+    dac_byte(audio, 600'000'000, 0x40);  // output 28800
     audio.flush(999'999'999);
     audio.finish();
   }

@@ -18,7 +18,10 @@ struct DspFixture : ::testing::Test {
   std::vector<Played> played;
 
   DspFixture() {
-    machine.dsp.set_output([this](pc::Nanos at, uint8_t v) { played.push_back({at, v}); });
+    machine.dsp.set_output([this](pc::Nanos first, pc::Nanos period, std::span<const uint8_t> run) {
+      for (size_t i = 0; i < run.size(); ++i)
+        played.push_back({first + pc::Nanos(i) * period, run[i]});
+    });
   }
   pc::Nanos now() const { return machine.clock.now(); }
   void run_until(pc::Nanos t) {
@@ -105,6 +108,30 @@ TEST_F(DspFixture, SingleCycleBlockPlaysOneBytePerPeriodThenRaisesIrq7) {
   EXPECT_FALSE(machine.dsp.playing());
   ASSERT_TRUE(machine.pic.has_pending());
   EXPECT_EQ(machine.pic.acknowledge(), 0x0F);
+}
+
+// Nobody listening (a headless run without --wav): the bytes are not fetched, but the
+// controller moves on through the block as the card takes them, to its terminal count.
+TEST_F(DspFixture, UnheardBlockStillMovesTheControllerOnInTime) {
+  machine.dsp.set_output(nullptr);
+  machine.pic.master_mask = 0x7F;
+  reset();
+  write(0xD1);
+  write(0x40);
+  write(0xD1);  // 47 us per sample
+  program_dma(9);
+  write(0x14);
+  write(9);
+  write(0x00);
+  const pc::Nanos start = now();
+  run_until(start + 4 * 47'000);
+  machine.dsp.catch_up(now());
+  EXPECT_EQ(machine.dma.channel(1).address, 5);
+  EXPECT_FALSE(machine.dma.channel(1).masked);
+  run_until(start + 10 * 47'000);
+  EXPECT_TRUE(machine.dma.channel(1).masked);
+  EXPECT_EQ(machine.dma.channel(1).address, 10);
+  EXPECT_TRUE(machine.pic.has_pending());
 }
 
 TEST_F(DspFixture, NoNewInterruptUntilTheLastIsAcknowledged) {

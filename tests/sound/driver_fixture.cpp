@@ -53,7 +53,10 @@ DriverFixture::DriverFixture(uint16_t rate, const pc::MachineConfig& config) : t
   machine.ports.map(pc::Pic::master_command, pc::Pic::master_data, &pic_ports);
   machine.ports.map(pc::Pic::slave_command, pc::Pic::slave_data, &pic_ports);
   machine.ports.map(pc::Dsp::base_port, pc::Dsp::last_port, &dsp_ports);
-  machine.dsp.set_output([this](pc::Nanos at, uint8_t v) { played.push_back({at, v}); });
+  machine.dsp.set_output([this](pc::Nanos first, pc::Nanos period, std::span<const uint8_t> run) {
+    for (size_t i = 0; i < run.size(); ++i)
+      played.push_back({first + pc::Nanos(i) * period, run[i]});
+  });
   machine.pic.master_mask = 0xFF;
   mix_calls.clear();
   mix_rate = rate;

@@ -132,6 +132,44 @@ TEST(VgaRender, UnchainedMaxScanLine7ShowsFiftyRowsOfEightLines) {
   EXPECT_EQ(pixel(image, 16, 16), black);
 }
 
+// Each addressing mode reads character n of a row from plane offset (counter << shift), the
+// counter wrapping at 64 KiB: rows that stay inside the planes and rows that wrap them show
+// the same rule, pixel x from plane x mod 4.
+TEST(VgaRender, EveryAddressingModeReadsThePlanesAsTheCounterWraps) {
+  struct Mode {
+    const char* name;
+    uint8_t underline, mode_control;  // CRTC 14h, 17h
+    int shift;
+    uint16_t start;
+  };
+  const Mode modes[] = {{"doubleword", 0x40, 0xA3, 2, 0x3F00},
+                        {"word", 0x00, 0xA3, 1, 0x7E00},
+                        {"byte", 0x00, 0xE3, 0, 0xFC00},
+                        {"doubleword from 0", 0x40, 0xA3, 2, 0}};
+  for (const Mode& m : modes) {
+    VgaCard card;
+    card.unchained_320x400();
+    for (int plane = 0; plane < 4; ++plane) {
+      card.set(0x3C4, 0x02, uint8_t(1 << plane));
+      for (uint32_t off = 0; off < 0x10000; ++off)
+        card.vga.write(off, uint8_t(off * 7 + off / 256 + 61 * plane));
+    }
+    card.set(0x3D4, 0x09, 0x01);  // two scan lines a row
+    card.set(0x3D4, 0x13, 40);    // 80 characters from row to row
+    card.set(0x3D4, 0x14, m.underline);
+    card.set(0x3D4, 0x17, m.mode_control);
+    card.set(0x3D4, 0x0C, uint8_t(m.start >> 8));
+    card.set(0x3D4, 0x0D, uint8_t(m.start));
+    const pc::FrameImage image = render_next_frame(card);
+    for (int line = 0; line < pc::FrameImage::height; ++line)
+      for (int x = 0; x < 320; ++x) {
+        const uint16_t counter = uint16_t(m.start + line / 2 * 80 + x / 4);
+        ASSERT_EQ(image.index(x, line), card.vga.plane_byte(x % 4, uint16_t(counter << m.shift)))
+            << m.name << " x " << x << " line " << line;
+      }
+  }
+}
+
 // A program sets the start address right after a retrace and means it for the frame that
 // follows: each frame shows the start address as it stands at the retrace that ends it.
 TEST(VgaRender, ShowsTheStartAddressWrittenDuringTheFrame) {
