@@ -27,14 +27,21 @@ inline const std::vector<Engine>& engines() {
   static const std::vector<Engine> all = {
       {"generic path", [](pc::Cpu& cpu) { cpu.set_decode_cache(false); }},
       {"decoded-instruction cache", [](pc::Cpu& cpu) { cpu.set_decode_cache(true); }},
-      // Translating code every first time the run loop arrives at it (where it can run at all).
-      {"translator",
+      // As the program runs it: code translated where the run loop keeps arriving.
+      {"translator", [](pc::Cpu& cpu) { cpu.set_engine(pc::CpuEngine::translator); }},
+      // Code translated every first time the run loop arrives at it (where it can run at all),
+      // whatever came before: the most code translated.
+      {"translator at once",
        [](pc::Cpu& cpu) {
          cpu.set_engine(pc::CpuEngine::translator);
          cpu.set_translate_after(0);
        }},
   };
   return all;
+}
+// Those compared with the reference.
+inline std::vector<Engine> compared_engines() {
+  return {engines().begin() + 1, engines().end()};
 }
 
 // What a run leaves that another engine must leave the same.
