@@ -29,13 +29,8 @@ constexpr uint16_t handler_seg = 0x0700;  // the interrupt handler
 constexpr uint16_t nested_seg = 0x0600;   // what the native function runs
 constexpr uint32_t code_linear = uint32_t(code_seg) << 4;
 
-// An event every `period` ns; the hook logs where it came, takes interrupt 8 at every third and
-// stops the run at the tenth (or at the call the case says).
-struct Ticks : EventSource {
-  Nanos next = never, period = 0;
-  Nanos next_event() const override { return next; }
-  void on_event(Nanos at) override { next = at + period; }
-};
+// The hook, called at the periodic event, logs where it came, takes interrupt 8 at every third
+// call and stops the run at the tenth (or at the call the case says).
 struct Stop {};
 
 // One engine's rig: a CPU with a VGA, the periodic event, a native function that runs machine
@@ -69,8 +64,7 @@ struct EngineRun {
   // Runs the case at seg:0000; what ended it and the boundaries met, as text.
   std::string run(const Regs& start, Nanos period, uint16_t seg = code_seg) {
     rig.cpu.regs = start;
-    ticks.period = period;
-    ticks.next = rig.clock.now() + period;
+    ticks.start(rig.clock, period);
     rig.clock.reschedule();
     log.clear();
     calls = 0;
@@ -173,10 +167,10 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
 }
 
 // Forms that take the translator off its plainest paths, each run on every engine from the same
-// state, three times with different registers: byte registers whose halves the host must swap
-// next to an address in BX, words at the end of a segment, the wrap past the first megabyte,
-// the video window in both of the VGA's write modes, the stack wrapping, and segments loaded
-// from the entry's registers.
+// state, three times with different registers and periodic events: byte registers whose halves the
+// host must swap next to an address in BX, words at the end of a segment, the wrap past the first
+// megabyte, the video window in both of the VGA's write modes, the stack wrapping, and segments
+// loaded from the entry's registers.
 struct Snippet {
   const char* name;
   Bytes code;
@@ -199,11 +193,12 @@ TEST_P(CpuEnginesSnippet, RunsTheSameOnEach) {
     start.bp = 0x0200, start.sp = 0x8000;
     start.ds = 0x4000, start.es = uint16_t(0x5000 + 0x1000 * round), start.ss = 0x3000;
     start.flags = uint16_t(0x0002 | (round == 1 ? 0x0400 : 0));
-    const std::string reference_end = runs[0]->run(start, Nanos(1) << 40);
+    const Nanos period = Nanos(1500 + 1500 * round);
+    const std::string reference_end = runs[0]->run(start, period);
     const test_support::MachineState reference = runs[0]->state();
     for (size_t e = 1; e < runs.size(); ++e) {
       const char* name = test_support::engines()[e].name;
-      EXPECT_EQ(runs[e]->run(start, Nanos(1) << 40), reference_end) << name << " round " << round;
+      EXPECT_EQ(runs[e]->run(start, period), reference_end) << name << " round " << round;
       EXPECT_EQ(test_support::differences(reference, runs[e]->state()), "")
           << name << " round " << round << " (reference/other)";
     }
