@@ -25,14 +25,30 @@ struct Engine {
 // The reference first, then every engine compared with it.
 inline const std::vector<Engine>& engines() {
   static const std::vector<Engine> all = {
-      {"generic path", [](pc::Cpu& cpu) { cpu.set_decode_cache(false); }},
-      {"decoded-instruction cache", [](pc::Cpu& cpu) { cpu.set_decode_cache(true); }},
-      // As the program runs it: code translated where the run loop keeps arriving.
-      {"translator", [](pc::Cpu& cpu) { cpu.set_engine(pc::CpuEngine::translator); }},
+      // Each says both which engine runs and whether instructions are cached: a machine may
+      // start with either (pc::Machine with the translator on x86-64).
+      {"generic path",
+       [](pc::Cpu& cpu) {
+         cpu.set_engine(pc::CpuEngine::interpreter);
+         cpu.set_decode_cache(false);
+       }},
+      {"decoded-instruction cache",
+       [](pc::Cpu& cpu) {
+         cpu.set_engine(pc::CpuEngine::interpreter);
+         cpu.set_decode_cache(true);
+       }},
+      // As the program runs it (a CPU starts with the program's setting): code translated
+      // where the run loop keeps arriving.
+      {"translator",
+       [](pc::Cpu& cpu) {
+         cpu.set_decode_cache(true);
+         cpu.set_engine(pc::CpuEngine::translator);
+       }},
       // Code translated every first time the run loop arrives at it (where it can run at all),
       // whatever came before: the most code translated.
       {"translator at once",
        [](pc::Cpu& cpu) {
+         cpu.set_decode_cache(true);
          cpu.set_engine(pc::CpuEngine::translator);
          cpu.set_translate_after(0);
        }},
@@ -54,8 +70,13 @@ struct MachineState {
   std::vector<uint8_t> video;  // the VGA's four planes one after another, when there is one
 };
 
+// The copying and comparing of whole memories, byte by byte, is left out of the address
+// sanitizer's checks: its own buffers, sized here, are all it touches, and checked it took most
+// of a short run's time in the fuzzers.
+#define TUMKA_UNCHECKED_COPY __attribute__((no_sanitize("address", "undefined")))
+
 // Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine).
-inline void snapshot_into(MachineState& s, const pc::Cpu& cpu, const pc::Memory& memory,
+TUMKA_UNCHECKED_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu, const pc::Memory& memory,
                           const pc::Clock& clock, const pc::Vga* vga = nullptr) {
   s.regs = cpu.regs;
   s.now = clock.now();
@@ -87,7 +108,7 @@ void add(std::string& out, const char* format, Args... args) {
   out += text;
 }
 
-inline void compare_bytes(std::string& out, const char* what, const std::vector<uint8_t>& ref,
+TUMKA_UNCHECKED_COPY inline void compare_bytes(std::string& out, const char* what, const std::vector<uint8_t>& ref,
                           const std::vector<uint8_t>& other) {
   if (ref == other) return;
   if (ref.size() != other.size())
