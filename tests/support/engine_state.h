@@ -70,14 +70,14 @@ struct MachineState {
   std::vector<uint8_t> video;  // the VGA's four planes one after another, when there is one
 };
 
-// The copying and comparing of whole memories, byte by byte, is left out of the address
-// sanitizer's checks: its own buffers, sized here, are all it touches, and checked it took most
-// of a short run's time in the fuzzers.
-#define TUMKA_UNCHECKED_COPY __attribute__((no_sanitize("address", "undefined")))
+// The copy of the video planes, byte by byte, is left out of the check of each call's dynamic
+// type (the VGA is polymorphic): checked, it took most of a short run's time in the fuzzers.
+#define TUMKA_PLANE_COPY __attribute__((no_sanitize("vptr")))
 
 // Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine).
-TUMKA_UNCHECKED_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu, const pc::Memory& memory,
-                          const pc::Clock& clock, const pc::Vga* vga = nullptr) {
+TUMKA_PLANE_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu,
+                                           const pc::Memory& memory, const pc::Clock& clock,
+                                           const pc::Vga* vga = nullptr) {
   s.regs = cpu.regs;
   s.now = clock.now();
   s.instructions = cpu.instructions_executed();
@@ -108,7 +108,7 @@ void add(std::string& out, const char* format, Args... args) {
   out += text;
 }
 
-TUMKA_UNCHECKED_COPY inline void compare_bytes(std::string& out, const char* what, const std::vector<uint8_t>& ref,
+inline void compare_bytes(std::string& out, const char* what, const std::vector<uint8_t>& ref,
                           const std::vector<uint8_t>& other) {
   if (ref == other) return;
   if (ref.size() != other.size())
