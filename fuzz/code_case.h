@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/engine_outcome.h"
 #include "pc/clib.h"
 #include "pc/cpu/cpu.h"
 #include "tests/support/engine_state.h"
@@ -80,13 +81,6 @@ void place_code(const CodeCase& c, Write write) {
     write(pc::FarPtr{uint16_t(c.regs.ip + i), c.regs.cs}, c.code[i]);
   if (size < 0x10000) write(pc::FarPtr{uint16_t(c.regs.ip + size), c.regs.cs}, 0xCB);
 }
-
-// How the runs ended ("returned", "out of time", or what stopped each, with the registers,
-// time and instruction count after the first) and the state the second left.
-struct Outcome {
-  std::string end;
-  test_support::MachineState state;
-};
 
 // Machine time a run may take: enough for thousands of instructions, and a loop ends.
 inline constexpr pc::Nanos time_per_run = 1 * pc::ns_per_ms;
@@ -160,9 +154,8 @@ inline std::string call_twice(pc::Cpu& cpu, pc::Clock& clock, RunEvents& events,
 }
 
 // The harness's whole work: the input as a case, run by a `Rig` of each engine (made once, kept
-// for every case: `Rig::run(case, outcome)` puts the case on a machine as it was made). One
-// that ends differently from the reference is at fault, reported and aborted on so that the
-// fuzzer keeps the input.
+// for every case: `Rig::run(case, outcome)` puts the case on a machine as it was made, and
+// says how its runs ended, with the registers, time and instruction count after the first).
 template <class Rig>
 int run_on_every_engine(const uint8_t* data, size_t size) {
   const std::vector<test_support::Engine>& all = test_support::engines();
@@ -174,17 +167,7 @@ int run_on_every_engine(const uint8_t* data, size_t size) {
   static std::vector<Outcome> outcomes(all.size());
   const CodeCase c = code_case(data, size);
   for (size_t i = 0; i < all.size(); ++i) rigs[i]->run(c, outcomes[i]);
-  const Outcome& reference = outcomes.front();
-  for (size_t i = 1; i < all.size(); ++i) {
-    const Outcome& other = outcomes[i];
-    std::string differences = test_support::differences(reference.state, other.state);
-    if (other.end != reference.end)
-      differences += " end '" + reference.end + "'/'" + other.end + "'";
-    if (differences.empty()) continue;
-    std::fprintf(stderr, "the %s differs from the %s (reference/other):%s\n", all[i].name,
-                 all.front().name, differences.c_str());
-    std::abort();
-  }
+  expect_alike(outcomes);
   return 0;
 }
 

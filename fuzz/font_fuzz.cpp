@@ -21,7 +21,7 @@ constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ReusedMachine machine(fuzz::data_folder_config());
   fuzz::write_data_file("fuzz.ff2", data, size);
-  machine.run([] {
+  machine.run([](pc::Machine&) {
     set_mode13h();
     glyph_buffer = pc::farmalloc(font_buffer_size(32));
     for (uint16_t& offset : glyph_offset) offset = 0;

@@ -43,6 +43,6 @@ void play(size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ReusedMachine machine(fuzz::data_folder_config());
   fuzz::write_data_file("fuzz.mod", data, size);
-  machine.run([size] { play(size); });
+  machine.run([size](pc::Machine&) { play(size); });
   return 0;
 }

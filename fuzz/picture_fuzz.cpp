@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ReusedMachine machine(fuzz::data_folder_config());
   fuzz::write_data_file("fuzz.lbm", data, size);
-  machine.run([] {
+  machine.run([](pc::Machine&) {
     set_mode13h();
     load_lbm("fuzz.lbm");
   });

@@ -20,7 +20,7 @@ class ReusedMachine {
  public:
   explicit ReusedMachine(pc::MachineConfig config) : config_(std::move(config)) {}
 
-  // Runs `input` on the machine, bound and as it was made.
+  // Runs `input(machine)` on the machine, bound and as it was made.
   template <class Input>
   void run(Input input) {
     if (!machine_ || uses_ == max_uses) make();
@@ -28,7 +28,7 @@ class ReusedMachine {
     ++uses_;
     {
       pc::MachineBinding bound(*machine_);
-      input();
+      input(*machine_);
     }
     if (machine_->dos.open_files() != 0) machine_.reset();
   }

@@ -15,20 +15,22 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 # The longest input each takes: past the loaders' 65520-byte limit, a module with some samples,
 # a kilobyte of code. The code harnesses take inputs of any length up to theirs from the start
 # (no length control): random code is worth most where it is long.
-declare -A max_len=([module]=80000 [picture]=66000 [font]=66000 [cpu]=1024 [machine_code]=1024)
+declare -A max_len=([module]=80000 [picture]=66000 [font]=66000 [cpu]=1024 [machine_code]=1024
+                    [render]=4096 [sound]=512 [mixer]=2048 [terminal_keys]=512 [mod_info]=1200)
 declare -A len_control=([cpu]=0 [machine_code]=0)
 declare -A data=([module]="physical.mod" [picture]="naama.lbm blasma.lbm pilo.lbm vaalee.lbm daend.lbm"
-                 [font]="tuvikko.ff2" [cpu]="" [machine_code]="")
+                 [font]="tuvikko.ff2" [mod_info]="physical.mod")
 
 failed=()
 names=("$@")
-[ ${#names[@]} -ne 0 ] || names=(module picture font cpu machine_code)
+[ ${#names[@]} -ne 0 ] || names=(module picture font cpu machine_code render sound mixer terminal_keys
+                                   mod_info)
 for name in "${names[@]}"; do
   work="$build/fuzz-corpus/$name"
   seeds="$build/fuzz-seeds/$name"
   mkdir -p "$work" "$seeds" "$build/fuzz-findings"
   cp "$src/fuzz/corpus/$name/"* "$seeds/" 2>/dev/null
-  for f in ${data[$name]}; do cp "$src/assets/$f" "$seeds/"; done
+  for f in ${data[$name]:-}; do cp "$src/assets/$f" "$seeds/"; done
   echo "fuzz: $name for ${seconds}s" >&2
   if ! "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" \
       -len_control="${len_control[$name]:-100}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
