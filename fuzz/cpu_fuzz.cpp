@@ -1,8 +1,10 @@
 // The interpreter alone on random code: a CPU on plain RAM with the ports unanswered, the code
 // anywhere in its segment, across the segment's end or in the video window (plain RAM here).
-// Every engine runs each case and must end alike.
+// Every engine runs each case and must end alike, meeting its clock events at the same
+// boundaries.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "fuzz/code_case.h"
 #include "pc/clock.h"
@@ -11,32 +13,48 @@
 
 namespace {
 
-// Ends a run at its time limit: an event the CPU stops at, and the boundary hook gives up.
-struct Deadline : pc::EventSource {
-  pc::Nanos at = pc::never;
-  pc::Nanos next_event() const override { return at; }
-  void on_event(pc::Nanos) override {}
-};
+// One engine's CPU; its memory is kept from case to case, the CPU and its clock are made for
+// each.
+class Rig {
+ public:
+  explicit Rig(const test_support::Engine& engine) : engine_(engine) {}
 
-fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
-  Deadline deadline;  // outlives the clock that knows it
-  pc::Memory memory;
-  pc::PortBus ports;
-  pc::Clock clock;
-  pc::Cpu cpu(memory, ports, clock);
-  engine.select(cpu);
-  deadline.at = fuzz::time_per_case;
-  clock.add_source(&deadline);
-  cpu.set_boundary_hook([&] {
-    if (clock.now() >= deadline.at) throw fuzz::OutOfTime{};
-  });
-  fuzz::place_code(c, [&memory](pc::FarPtr at, uint8_t b) { memory.write8(at, b); });
-  const std::string end = fuzz::call_case(cpu, c);
-  return {end, test_support::snapshot(cpu, memory, clock)};
-}
+  void run(const fuzz::CodeCase& c, fuzz::Outcome& out) {
+    fuzz::fill_free_memory(memory_, 0, pc::Memory::size);
+    clock_.emplace();
+    events_.add_to(*clock_);
+    cpu_.emplace(memory_, ports_, *clock_);
+    engine_.select(*cpu_);
+    boundaries_ = 0;
+    cpu_->set_boundary_hook([this] {
+      // Where each event came, folded into one number.
+      const uint64_t at =
+          uint64_t(clock_->now()) << 20 ^ uint64_t(cpu_->regs.cs) << 16 ^ cpu_->regs.ip;
+      boundaries_ = (boundaries_ ^ at) * 0x100000001B3ull;
+      clock_->run_due();
+    });
+    fuzz::place_code(c, [this](pc::FarPtr at, uint8_t b) { memory_.write8(at, b); });
+    out.end = fuzz::call_twice(*cpu_, *clock_, events_, c);
+    out.end += " boundaries " + std::to_string(boundaries_);
+    test_support::snapshot_into(out.state, *cpu_, memory_, *clock_);
+    // Gone before the next case changes its memory behind its back; and what a case allocates
+    // is freed within it, as the fuzzer's leak check expects.
+    cpu_.reset();
+    clock_.reset();
+  }
+
+ private:
+  const test_support::Engine& engine_;
+  fuzz::RunEvents events_;  // outlives the clock that knows it
+  pc::Memory memory_;
+  pc::PortBus ports_;
+  std::optional<pc::Clock> clock_;
+  std::optional<pc::Cpu> cpu_;
+  uint64_t boundaries_ = 0;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::run_on_every_engine(data, size, run);
+  return fuzz::run_on_every_engine<Rig>(data, size);
 }

@@ -11,13 +11,21 @@
 
 namespace fuzz {
 
-// A machine whose data directory holds `name` with the input as its bytes.
-inline pc::MachineConfig with_file(const std::string& name, const uint8_t* data, size_t size) {
+inline const test_support::ScratchFolder& data_folder() {
   static const test_support::ScratchFolder folder("fuzz");
-  folder.write(name, std::string_view(reinterpret_cast<const char*>(data), size));
+  return folder;
+}
+
+// A machine configuration whose data directory is that folder.
+inline pc::MachineConfig data_folder_config() {
   pc::MachineConfig config;
-  config.data_dir = folder.path();
+  config.data_dir = data_folder().path();
   return config;
+}
+
+// The input as the file `name` of that folder.
+inline void write_data_file(const std::string& name, const uint8_t* data, size_t size) {
+  data_folder().write(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 }  // namespace fuzz

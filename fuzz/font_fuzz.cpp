@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/data_file.h"
+#include "fuzz/reused_machine.h"
 #include "gfx/font.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
@@ -18,13 +19,15 @@ constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::with_file("fuzz.ff2", data, size));
-  pc::MachineBinding bound(machine);
-  set_mode13h();
-  glyph_buffer = pc::farmalloc(font_buffer_size(32));
-  for (uint16_t& offset : glyph_offset) offset = 0;
-  load_font("fuzz.ff2", glyph_buffer);
-  text_strip = pc::farmalloc(strip_bytes);
-  for (const char* word : words) lay_out_word(word);
+  static fuzz::ReusedMachine machine(fuzz::data_folder_config());
+  fuzz::write_data_file("fuzz.ff2", data, size);
+  machine.run([](pc::Machine&) {
+    set_mode13h();
+    glyph_buffer = pc::farmalloc(font_buffer_size(32));
+    for (uint16_t& offset : glyph_offset) offset = 0;
+    load_font("fuzz.ff2", glyph_buffer);
+    text_strip = pc::farmalloc(strip_bytes);
+    for (const char* word : words) lay_out_word(word);
+  });
   return 0;
 }

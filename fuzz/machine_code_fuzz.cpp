@@ -4,6 +4,7 @@
 // alike.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "fuzz/code_case.h"
 #include "gfx/vga_helpers.h"
@@ -12,29 +13,41 @@
 
 namespace {
 
-// The time limit as a clock event: it throws from inside the machine's event run, which
-// unwinds the CPU as any fault does.
-struct Deadline : pc::EventSource {
-  pc::Nanos at = pc::never;
-  pc::Nanos next_event() const override { return at; }
-  void on_event(pc::Nanos) override { throw fuzz::OutOfTime{}; }
-};
+// Past the interrupt vectors and the BIOS's data: nothing of the show runs here, so its data
+// segment and heap are free too.
+constexpr uint32_t first_free = 0x500;
 
-fuzz::Outcome run(const fuzz::CodeCase& c, const test_support::Engine& engine) {
-  Deadline deadline;  // outlives the machine whose clock knows it
-  pc::Machine machine;
-  pc::MachineBinding bound(machine);
-  engine.select(machine.cpu);
-  if (c.graphics) set_mode13h();
-  deadline.at = machine.clock.now() + fuzz::time_per_case;
-  machine.clock.add_source(&deadline);
-  fuzz::place_code(c, [&machine](pc::FarPtr at, uint8_t b) { machine.memory.write8(at, b); });
-  const std::string end = fuzz::call_case(machine.cpu, c);
-  return {end, test_support::snapshot(machine)};
-}
+// One engine's machine, made for each case: the code may leave any device in any state.
+class Rig {
+ public:
+  explicit Rig(const test_support::Engine& engine) : engine_(engine) {}
+
+  void run(const fuzz::CodeCase& c, fuzz::Outcome& out) {
+    pc::MachineConfig config;
+    config.engine = pc::CpuEngine::interpreter;  // the engine's own choice follows
+    machine_.emplace(config);
+    pc::Machine& m = *machine_;
+    {
+      pc::MachineBinding bound(m);
+      engine_.select(m.cpu);
+      if (c.graphics) set_mode13h();
+      events_.add_to(m.clock);
+      fuzz::fill_free_memory(m.memory, first_free, pc::Memory::video_base);
+      fuzz::place_code(c, [&m](pc::FarPtr at, uint8_t b) { m.memory.write8(at, b); });
+      out.end = fuzz::call_twice(m.cpu, m.clock, events_, c);
+    }
+    test_support::snapshot_into(out.state, m.cpu, m.memory, m.clock, &m.vga);
+    machine_.reset();
+  }
+
+ private:
+  fuzz::RunEvents events_;  // outlives the machine whose clock knows it
+  const test_support::Engine& engine_;
+  std::optional<pc::Machine> machine_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::run_on_every_engine(data, size, run);
+  return fuzz::run_on_every_engine<Rig>(data, size);
 }

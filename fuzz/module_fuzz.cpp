@@ -5,6 +5,7 @@
 
 #include "common/data_segment.h"
 #include "fuzz/data_file.h"
+#include "fuzz/reused_machine.h"
 #include "music/loader.h"
 #include "music/sequencer.h"
 #include "pc/clib.h"
@@ -18,17 +19,13 @@ constexpr uint16_t rates[] = {4096, 8000, 22527};
 constexpr int ticks_to_play = 24;
 constexpr int most_blocks = 200;  // at the slowest tempo 24 ticks take about 130 blocks
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  pc::Machine machine(fuzz::with_file("fuzz.mod", data, size));
-  pc::MachineBinding bound(machine);
+void play(size_t size) {
   music_initial_data();
   const uint16_t rate = rates[size % 3];
   try {
-    if (!load_module("fuzz.mod", rate)) return 0;
+    if (!load_module("fuzz.mod", rate)) return;
   } catch (const pc::ProgramExit&) {
-    return 0;  // the loader's own end (an unreadable file)
+    return;  // the loader's own end (an unreadable file)
   }
   int ticks = 0;
   prepare_playback([&ticks] {
@@ -37,7 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   mix_samples = uint16_t(rate / 70);
   mix_out = pc::farmalloc(mix_samples);
-  if (pc::FarPtr(mix_out).is_null()) return 0;  // the song took the whole heap
+  if (pc::FarPtr(mix_out).is_null()) return;  // the song took the whole heap
   for (int block = 0; block < most_blocks && ticks < ticks_to_play; ++block) mix_block();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzz::ReusedMachine machine(fuzz::data_folder_config());
+  fuzz::write_data_file("fuzz.mod", data, size);
+  machine.run([size](pc::Machine&) { play(size); });
   return 0;
 }

@@ -227,8 +227,10 @@ bool Translator::run_region(bool counts) {
     region = revive(slot);
   }
   if (!region) {
+    // Nothing made now could run before the event a region was just stopped for.
+    if (event_coming_) return false;
     if (translate_after_ != 0) {
-      if (!counts || event_coming_) return false;
+      if (!counts) return false;
       arrivals_counted_[page_of(linear)] = 1;
       if (++slot.arrivals < translate_after_ << slot.backoff) return false;
       slot.arrivals = 0;

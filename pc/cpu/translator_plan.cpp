@@ -298,9 +298,11 @@ class Planner {
     m.es_from = a.es_from == b.es_from ? a.es_from : Known::none;
     m.ds_known = m.ds_known && (a.ds_from == b.ds_from);
     m.es_known = m.es_known && (a.es_from == b.es_from);
-    m.ds_entry = a.ds_entry && b.ds_entry;
-    m.es_entry = a.es_entry && b.es_entry;
-    m.df_entry = a.df_entry && b.df_entry && m.df >= 0;
+    // A value known on both paths is the entry's wherever one of them brings the entry's: code
+    // taking it as known relies on the entry as much as on the path that set it.
+    m.ds_entry = m.ds_known && (a.ds_entry || b.ds_entry);
+    m.es_entry = m.es_known && (a.es_entry || b.es_entry);
+    m.df_entry = m.df >= 0 && (a.df_entry || b.df_entry);
     return m;
   }
 

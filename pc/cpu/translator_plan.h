@@ -23,8 +23,9 @@ struct RegionKey {
 };
 
 // Segment registers and the direction flag as far as they are known where an instruction
-// starts; `*_entry`: it is the value the region was entered with; `*_from`: the value a general
-// register had there (the segment was loaded from it first thing), or none.
+// starts; `*_entry`: some path to here still has the value the region was entered with;
+// `*_from`: the value a general register had there (the segment was loaded from it first
+// thing), or none.
 struct Known {
   static constexpr uint8_t none = 0xFF;
   bool ds_known = false, es_known = false;

@@ -77,4 +77,16 @@ struct Deadline : EventSource {
   void on_event(Nanos) override {}
 };
 
+// An event every `period` ns from `next` on, which cuts runs at boundaries anywhere in the code
+// (and a translated region short of them).
+struct Ticks : EventSource {
+  Nanos next = never, period = 0;
+  Nanos next_event() const override { return next; }
+  void on_event(Nanos at) override { next = at + period; }
+  void start(const Clock& clock, Nanos every) {
+    period = every;
+    next = clock.now() + every;
+  }
+};
+
 }  // namespace pc::test

@@ -1,8 +1,10 @@
 // Every execution engine runs random instruction sequences exactly as the generic path does:
 // registers, all flags (the undefined ones too), memory, instructions run and virtual time to
-// the nanosecond, also where a sequence stores over its own code, faults or runs away.
+// the nanosecond, and the boundaries a periodic event meets, also where a sequence stores over its
+// own code, faults or runs away. Each runs twice, the second time over what the first left.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,35 +24,47 @@ constexpr unsigned first_data_seg = 0x1800, data_segs = 0xD000 - first_data_seg;
 struct Runaway {};
 
 // One rig per engine, each keeping its memory from case to case: while the engines agree, the
-// rigs stay equal.
+// rigs stay equal. A periodic event cuts the runs; the hook notes where it came.
 struct EngineRig {
   CpuRig rig;
   Deadline deadline;
+  Ticks ticks;
+  std::string boundaries;
   explicit EngineRig(const Engine& engine) {
     engine.select(rig.cpu);
     rig.clock.add_source(&deadline);
+    rig.clock.add_source(&ticks);
     rig.cpu.set_boundary_hook([this] {
-      if (rig.clock.event_due()) throw Runaway{};
+      if (rig.clock.now() >= deadline.at) throw Runaway{};
+      char text[40];
+      std::snprintf(text, sizeof text, " %lld %04X", static_cast<long long>(rig.clock.now()),
+                    rig.cpu.regs.ip);
+      boundaries += text;
+      rig.clock.run_due();
     });
   }
   // Loads the code and runs it twice, the second time through whatever the first run left
-  // cached of it. How the runs ended: "" at the RETF, else the fault or "ran away".
-  std::string run(uint16_t seg, const Bytes& code, const Regs& start) {
+  // cached or translated of it. How the runs ended ("" at the RETF, else the fault or "ran
+  // away") and the boundaries the event met.
+  std::string run(uint16_t seg, const Bytes& code, const Regs& start, Nanos period) {
     rig.load(seg, 0, code);
-    return run_once(seg, start) + "; " + run_once(seg, start);
+    return run_once(seg, start, period) + "; " + run_once(seg, start, period);
   }
-  std::string run_once(uint16_t seg, const Regs& start) {
+  std::string run_once(uint16_t seg, const Regs& start, Nanos period) {
     rig.cpu.regs = start;
     deadline.at = rig.clock.now() + ns_per_ms;
+    ticks.start(rig.clock, period);
     rig.clock.reschedule();
+    boundaries.clear();
+    std::string end;
     try {
       rig.cpu.call_far({0, seg});
     } catch (const CpuError& e) {
-      return e.what();
+      end = e.what();
     } catch (const Runaway&) {
-      return "ran away";
+      end = "ran away";
     }
-    return "";
+    return end + boundaries;
   }
 };
 
@@ -94,11 +108,12 @@ TEST_P(EngineAgreement, RandomSequencesLeaveTheSameMachine) {
     start.ss = uint16_t(first_data_seg + gen.pick(data_segs));
     start.flags = uint16_t((gen.word() & (arith | DF | IF)) | 0x0002);
     const uint16_t seg = c.over_own_code ? start.ds : code_seg;
+    const Nanos period = Nanos(200 + n * 7919 % 4000);  // leaves the generated cases as they were
 
     std::vector<std::string> ends;
     for (size_t e = 0; e < rigs.size(); ++e) {
       CpuRig& rig = rigs[e]->rig;
-      ends.push_back(rigs[e]->run(seg, code, start));
+      ends.push_back(rigs[e]->run(seg, code, start, period));
       test_support::snapshot_into(states[e], rig.cpu, rig.memory, rig.clock);
     }
     faults += ends[0].find("at ") != std::string::npos;

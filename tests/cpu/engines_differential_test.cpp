@@ -5,7 +5,8 @@
 // I/O, a native function's nested run, any bytes at all), must leave the same registers (all
 // flags included), memory, video memory, clock and instruction count, and meet the same
 // instruction boundaries: a periodic event whose hook sometimes takes an interrupt and finally
-// stops the run is logged with the time and CS:IP of each call.
+// stops the run is logged with the time and CS:IP of each call. Code that once ran otherwise on
+// an engine is kept as fixtures, each run twice over what the first run left translated.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,13 +29,8 @@ constexpr uint16_t handler_seg = 0x0700;  // the interrupt handler
 constexpr uint16_t nested_seg = 0x0600;   // what the native function runs
 constexpr uint32_t code_linear = uint32_t(code_seg) << 4;
 
-// An event every `period` ns; the hook logs where it came, takes interrupt 8 at every third and
-// stops the run at the tenth.
-struct Ticks : EventSource {
-  Nanos next = never, period = 0;
-  Nanos next_event() const override { return next; }
-  void on_event(Nanos at) override { next = at + period; }
-};
+// The hook, called at the periodic event, logs where it came, takes interrupt 8 at every third
+// call and stops the run at the tenth (or at the call the case says).
 struct Stop {};
 
 // One engine's rig: a CPU with a VGA, the periodic event, a native function that runs machine
@@ -45,6 +41,7 @@ struct EngineRun {
   Ticks ticks;
   std::vector<std::string> log;
   int calls = 0;
+  int stop_at = 10;  // 0: never
 
   explicit EngineRun(const test_support::Engine& engine) : rig(engine) {
     rig.memory.map_video(&vga);
@@ -59,22 +56,21 @@ struct EngineRun {
                     rig.cpu.regs.cs, rig.cpu.regs.ip);
       log.push_back(text);
       rig.clock.run_due();
-      if (++calls == 10) throw Stop{};
+      if (++calls == stop_at) throw Stop{};
       if (calls % 3 == 0 && rig.cpu.interrupts_enabled()) rig.cpu.take_interrupt(8);
     });
   }
 
-  // Runs the case; what ended it and the boundaries met, as text.
-  std::string run(const Regs& start, Nanos period) {
+  // Runs the case at seg:0000; what ended it and the boundaries met, as text.
+  std::string run(const Regs& start, Nanos period, uint16_t seg = code_seg) {
     rig.cpu.regs = start;
-    ticks.period = period;
-    ticks.next = rig.clock.now() + period;
+    ticks.start(rig.clock, period);
     rig.clock.reschedule();
     log.clear();
     calls = 0;
     std::string ended;
     try {
-      rig.cpu.call_far({0, code_seg});
+      rig.cpu.call_far({0, seg});
       ended = "returned";
     } catch (const Stop&) {
       ended = "stopped";
@@ -171,10 +167,10 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
 }
 
 // Forms that take the translator off its plainest paths, each run on every engine from the same
-// state, three times with different registers: byte registers whose halves the host must swap
-// next to an address in BX, words at the end of a segment, the wrap past the first megabyte,
-// the video window in both of the VGA's write modes, the stack wrapping, and segments loaded
-// from the entry's registers.
+// state, three times with different registers and periodic events: byte registers whose halves the
+// host must swap next to an address in BX, words at the end of a segment, the wrap past the first
+// megabyte, the video window in both of the VGA's write modes, the stack wrapping, and segments
+// loaded from the entry's registers.
 struct Snippet {
   const char* name;
   Bytes code;
@@ -197,11 +193,12 @@ TEST_P(CpuEnginesSnippet, RunsTheSameOnEach) {
     start.bp = 0x0200, start.sp = 0x8000;
     start.ds = 0x4000, start.es = uint16_t(0x5000 + 0x1000 * round), start.ss = 0x3000;
     start.flags = uint16_t(0x0002 | (round == 1 ? 0x0400 : 0));
-    const std::string reference_end = runs[0]->run(start, Nanos(1) << 40);
+    const Nanos period = Nanos(1500 + 1500 * round);
+    const std::string reference_end = runs[0]->run(start, period);
     const test_support::MachineState reference = runs[0]->state();
     for (size_t e = 1; e < runs.size(); ++e) {
       const char* name = test_support::engines()[e].name;
-      EXPECT_EQ(runs[e]->run(start, Nanos(1) << 40), reference_end) << name << " round " << round;
+      EXPECT_EQ(runs[e]->run(start, period), reference_end) << name << " round " << round;
       EXPECT_EQ(test_support::differences(reference, runs[e]->state()), "")
           << name << " round " << round << " (reference/other)";
     }
@@ -249,6 +246,77 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"segments_loaded_from_the_entry_registers",
                 {0x8E, 0xD8, 0xAC, 0x8E, 0xC3, 0xAA, 0xAD, 0xA5, 0xA6, 0xAF}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Loops whose first string instruction comes before the loop's own CLD or STD, or that load DS
+// with the value it had at entry, run twice with periodic events cutting them: the faults the
+// translator had at its own setting (translating on the second arrival) and at once. A region
+// made where the loop comes round took the direction (or DS) as known there without keying on
+// it, since it is the loop's own on the way round, though the first pass runs with the entry's;
+// made again at a budget exit or kept for the second run, it ran the other direction.
+struct Fixture {
+  const char* name;
+  Bytes code;  // at CpuRig::code_seg:0000
+  void (*set)(Regs& start);
+  Nanos period;
+  int stop_at;  // the hook's call that stops each run; 0: the code runs to its end
+};
+void PrintTo(const Fixture& f, std::ostream* os) {
+  *os << f.name;
+}
+
+const Fixture fixtures[] = {
+    // movsw; mov di,1000h; top: nop x3; stosw; nop x4; cld; loop top; retf
+    {"stosw_before_the_loops_cld",
+     {0xA5, 0xBF, 0x00, 0x10, 0x90, 0x90, 0x90, 0xAB, 0x90, 0x90, 0x90, 0x90, 0xFC, 0xE2, 0xF5,
+      0xCB},
+     [](Regs& r) { r.cx = 0x3710, r.di = 0x2000, r.flags |= DF; },
+     3000,
+     2},
+    // top: cmpsb; xor byte [cs:0Ah],1; std; nop; nop; inc dx (flipped to inc bx and back);
+    // loop top; retf
+    {"cmpsb_before_the_loops_std_flipping_its_own_byte",
+     {0xA6, 0x2E, 0x80, 0x36, 0x0A, 0x00, 0x01, 0xFD, 0x90, 0x90, 0x42, 0xE2, 0xF3, 0xCB},
+     [](Regs& r) { r.cx = 0x41, r.si = 0x3200, r.di = 0x7F00; },
+     3000,
+     0},
+    // mov ax,5000h; mov ds,ax; jmp top; top: nop x3; lodsb; xor bl,al; nop x2; mov ax,4000h;
+    // mov ds,ax; loop top; retf
+    {"lodsb_before_the_loop_loads_ds",
+     {0xB8, 0x00, 0x50, 0x8E, 0xD8, 0xEB, 0x00, 0x90, 0x90, 0x90, 0xAC, 0x30,
+      0xC3, 0x90, 0x90, 0xB8, 0x00, 0x40, 0x8E, 0xD8, 0xE2, 0xF1, 0xCB},
+     [](Regs& r) { r.cx = 0x3710, r.si = 0x100; },
+     3000,
+     2},
+};
+
+class CpuEnginesFixture
+    : public ::testing::TestWithParam<std::tuple<Fixture, test_support::Engine>> {};
+
+TEST_P(CpuEnginesFixture, RunsTwiceAsTheReferenceDoes) {
+  const Fixture& f = std::get<0>(GetParam());
+  EngineRun reference(test_support::engines().front()), other(std::get<1>(GetParam()));
+  Regs start;
+  start.ds = CpuRig::data_seg, start.es = CpuRig::extra_seg;
+  start.ss = CpuRig::stack_seg, start.sp = 0xFFF0;
+  f.set(start);
+  for (EngineRun* r : {&reference, &other}) {
+    for (uint32_t a = 0x30000; a < 0x90000; ++a)
+      r->rig.memory.ram()[a] = uint8_t((a * 2654435761u) >> 24);
+    r->rig.load(CpuRig::code_seg, 0, f.code);
+    r->stop_at = f.stop_at;
+  }
+  for (int round = 1; round <= 2; ++round) {
+    const std::string reference_end = reference.run(start, f.period, CpuRig::code_seg);
+    EXPECT_EQ(other.run(start, f.period, CpuRig::code_seg), reference_end) << "run " << round;
+    EXPECT_EQ(test_support::differences(reference.state(), other.state()), "")
+        << "run " << round << " (reference/other)";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CpuEnginesFixture,
+                         ::testing::Combine(::testing::ValuesIn(fixtures),
+                                            ::testing::ValuesIn(test_support::compared_engines())),
+                         [](const auto& info) { return case_and_engine(info); });
 
 }  // namespace
 }  // namespace pc::test

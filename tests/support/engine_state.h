@@ -25,16 +25,39 @@ struct Engine {
 // The reference first, then every engine compared with it.
 inline const std::vector<Engine>& engines() {
   static const std::vector<Engine> all = {
-      {"generic path", [](pc::Cpu& cpu) { cpu.set_decode_cache(false); }},
-      {"decoded-instruction cache", [](pc::Cpu& cpu) { cpu.set_decode_cache(true); }},
-      // Translating code every first time the run loop arrives at it (where it can run at all).
+      // Each says both which engine runs and whether instructions are cached: a machine may
+      // start with either (pc::Machine with the translator on x86-64).
+      {"generic path",
+       [](pc::Cpu& cpu) {
+         cpu.set_engine(pc::CpuEngine::interpreter);
+         cpu.set_decode_cache(false);
+       }},
+      {"decoded-instruction cache",
+       [](pc::Cpu& cpu) {
+         cpu.set_engine(pc::CpuEngine::interpreter);
+         cpu.set_decode_cache(true);
+       }},
+      // As the program runs it (a CPU starts with the program's setting): code translated
+      // where the run loop keeps arriving.
       {"translator",
        [](pc::Cpu& cpu) {
+         cpu.set_decode_cache(true);
+         cpu.set_engine(pc::CpuEngine::translator);
+       }},
+      // Code translated every first time the run loop arrives at it (where it can run at all),
+      // whatever came before: the most code translated.
+      {"translator at once",
+       [](pc::Cpu& cpu) {
+         cpu.set_decode_cache(true);
          cpu.set_engine(pc::CpuEngine::translator);
          cpu.set_translate_after(0);
        }},
   };
   return all;
+}
+// Those compared with the reference.
+inline std::vector<Engine> compared_engines() {
+  return {engines().begin() + 1, engines().end()};
 }
 
 // What a run leaves that another engine must leave the same.
@@ -47,9 +70,14 @@ struct MachineState {
   std::vector<uint8_t> video;  // the VGA's four planes one after another, when there is one
 };
 
+// The copy of the video planes, byte by byte, is left out of the check of each call's dynamic
+// type (the VGA is polymorphic): checked, it took most of a short run's time in the fuzzers.
+#define TUMKA_PLANE_COPY __attribute__((no_sanitize("vptr")))
+
 // Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine).
-inline void snapshot_into(MachineState& s, const pc::Cpu& cpu, const pc::Memory& memory,
-                          const pc::Clock& clock, const pc::Vga* vga = nullptr) {
+TUMKA_PLANE_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu,
+                                           const pc::Memory& memory, const pc::Clock& clock,
+                                           const pc::Vga* vga = nullptr) {
   s.regs = cpu.regs;
   s.now = clock.now();
   s.instructions = cpu.instructions_executed();
