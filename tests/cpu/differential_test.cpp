@@ -18,7 +18,9 @@
 #ifdef TUMKA_HAVE_UNICORN
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "random_code.h"
@@ -169,13 +171,12 @@ TEST_P(CpuDifferential, RandomSequencesMatchUnicorn) {
       diff += text;
     }
     uc.read_memory(theirs.data());
-    for (uint32_t a = 0; a < Memory::size; ++a) {
-      if (ram[a] != theirs[a]) {
-        char text[64];
-        std::snprintf(text, sizeof text, " memory %05X %02X/%02X", a, ram[a], theirs[a]);
-        diff += text;
-        break;
-      }
+    // memcmp first: a loop over the whole megabyte took most of the test's time.
+    if (std::memcmp(ram, theirs.data(), Memory::size) != 0) {
+      const auto a = uint32_t(std::mismatch(ram, ram + Memory::size, theirs.begin()).first - ram);
+      char text[64];
+      std::snprintf(text, sizeof text, " memory %05X %02X/%02X", a, ram[a], theirs[a]);
+      diff += text;
     }
     ASSERT_TRUE(diff.empty()) << "case " << n << ": " << hex(code) << "\n ours/unicorn:" << diff
                               << std::hex << "\n start ax " << start.ax << " bx " << start.bx
