@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run start test test-asan fuzz bench assets clean
+.PHONY: all bootstrap configure build run start test test-release test-asan fuzz bench assets clean
 
 all: build
 
@@ -28,13 +28,21 @@ start:
 	@$(BUILD)/tumka --data assets $(ARGS); status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
-# The tests run twice: the optimised build, then the ASan/UBSan build.
-test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-asan
+# The tests run twice, in the optimised build and in the ASan/UBSan build, both halves at once:
+# the sanitizer half, the longer, has the processors first, and the optimised build takes what
+# it leaves (nice); its tests run at the usual priority. Each half's output comes whole when it
+# ends (make -O).
+test:
+	@$(MAKE) --no-print-directory -j2 -O test-release test-asan
 
+test-release: configure
+	@nice -n 10 cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The sanitizer build has only what its tests run: no benchmarks.
 test-asan: bootstrap
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMKA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMKA_SANITIZE=ON \
+	  -DTUMKA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
