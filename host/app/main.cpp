@@ -6,6 +6,7 @@
 #include "host/base/exit_status.h"
 #include "host/base/keys.h"
 #include "host/base/options.h"
+#include "host/base/whole_option.h"
 #include "host/player/cmd_mod.h"
 #include "host/record/cmd_record.h"
 #include "host/run/cpu_option.h"
