@@ -3,17 +3,16 @@
 # other cores beside them. A build tree that has run its tests orders them by the times it measured
 # instead; this is for a fresh one, such as CI's. PATTERN SECONDS, the first pattern that matches.
 set(long_cases
-  "^SceneEngines\\..*credits_zoomer_translator" 75
-  "^WholeShow\\.BothEngines" 40
-  "^Engines/CpuDifferential\\." 25
-  "^FrameScaler\\.PlanesFollowTheModel" 25
-  "^WholeShow\\." 20
+  "^SceneEngines\\..*credits_zoomer_translator" 60
+  "^WholeShow\\.BothEngines" 25
+  "^FrameScaler\\.PlanesFollowTheModel" 20
+  "^Engines/CpuEngines\\..*translator" 15
+  "^Commands/CpuOption\\.BothEnginesWriteTheSameFiles/mod" 15
   "^Containers/Record\\." 10
-  "^Commands/CpuOption\\.BothEnginesWriteTheSameFiles" 10
-  "^EngineAgreement\\." 6
-  "^Engines/CpuEngines\\." 6
-  "^FullDisk\\." 6
-  "^RecordSound\\." 6)
+  "^WholeShow\\." 10
+  "^FullDisk\\." 8
+  "^RecordSound\\." 8
+  "^EngineAgreement\\." 5)
 
 foreach(list IN LISTS tumka_test_lists)
   foreach(case IN LISTS ${list})
