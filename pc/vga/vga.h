@@ -87,6 +87,8 @@ class Vga : public VgaRegisters, public PortDevice, public VideoWindow, public E
   uint8_t input_status(Nanos t) const;
   DisplayMode mode() const;
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
+  // All 64 KiB of a plane at once (the tests compare whole machines).
+  const std::vector<uint8_t>& plane(int plane) const { return planes_[plane]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
 

@@ -83,11 +83,10 @@ TUMKA_PLANE_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu,
   s.instructions = cpu.instructions_executed();
   s.segment_wraps = cpu.segment_wraps();
   s.ram.assign(memory.ram(), memory.ram() + pc::Memory::size);
-  s.video.assign(vga ? 4 * 0x10000 : 0, 0);
-  uint8_t* video = s.video.data();
+  s.video.clear();
   if (vga)
     for (int plane = 0; plane < 4; ++plane)
-      for (uint32_t at = 0; at < 0x10000; ++at) *video++ = vga->plane_byte(plane, uint16_t(at));
+      s.video.insert(s.video.end(), vga->plane(plane).begin(), vga->plane(plane).end());
 }
 inline MachineState snapshot(const pc::Cpu& cpu, const pc::Memory& memory, const pc::Clock& clock,
                              const pc::Vga* vga = nullptr) {
