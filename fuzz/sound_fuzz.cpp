@@ -2,10 +2,10 @@
 // driver starts the sound (the DSP reset, its time constant, the double buffer, the first block
 // at a retrace and the interrupt routine on IRQ 7, which starts each next block and mixes the
 // other half), and the frames go by while the input puts in what else the driver's calls could do
-// to the three: a new rate, blocks of any length, other DSP commands, the DMA channel programmed
-// anew, interrupt lines masked and unmasked, interrupts acknowledged, the sound stopped and
-// started again, time passing. Every byte the DAC plays must begin no earlier than the one
-// before it.
+// to the three: a new rate (in the middle of a block too), blocks of any length, other DSP
+// commands, the DMA channel programmed anew, interrupt lines masked and unmasked, interrupts
+// acknowledged, the sound stopped and started again, time passing. Every byte the DAC plays must
+// begin no earlier than the one before it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,9 +63,10 @@ void dsp_command(fuzz::ByteReader& in) {
   if (dsp_wait_write()) pc::outp(sb_port + 0x0C, command);
 }
 
-// The driver sets the rate right after a reset, with nothing playing.
+// A new rate as the driver sets it, right after a reset with nothing playing, or in the middle of
+// whatever plays.
 void new_rate(fuzz::ByteReader& in) {
-  dsp_reset(sb_port);
+  if (in.byte() & 1) dsp_reset(sb_port);
   dsp_set_time_constant(rate(in));
 }
 
