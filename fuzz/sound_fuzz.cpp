@@ -12,6 +12,7 @@
 
 #include "common/data_segment.h"
 #include "fuzz/byte_reader.h"
+#include "fuzz/reused_machine.h"
 #include "music/loader.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -113,21 +114,27 @@ void step(fuzz::ByteReader& in) {
   }
 }
 
+pc::MachineConfig interpreted() {
+  pc::MachineConfig config;
+  config.engine = pc::CpuEngine::interpreter;  // the mixer's few calls are not worth translating
+  return config;
+}
+
 }  // namespace
 
 // Layout: the mix rate, then steps, each an operation and its arguments.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::ByteReader in{data, size};
-  Listener listener;
-  pc::MachineConfig config;
-  config.engine = pc::CpuEngine::interpreter;  // the mixer's few calls are not worth translating
-  pc::Machine machine(config);
+  static Listener listener;
+  static pc::Machine machine(interpreted());
   machine.set_host(&listener);
-  pc::MachineBinding bound(machine);
-  silent_music(rate(in));
-  sound_start();
-  for (int steps = 0; steps < 64 && in.more(); ++steps) step(in);
-  wait_frames(2);
-  if (sound_started()) sound_stop();
+  listener.next = 0;
+  fuzz::run_then_reset(machine, [&](pc::Machine&) {
+    fuzz::ByteReader in{data, size};
+    silent_music(rate(in));
+    sound_start();
+    for (int steps = 0; steps < 64 && in.more(); ++steps) step(in);
+    wait_frames(2);
+    if (sound_started()) sound_stop();
+  });
   return 0;
 }
