@@ -24,7 +24,7 @@ void run_then_reset(pc::Machine& machine, Input input) {
 
 // A machine whose translated code outlives the inputs, for a harness whose every input runs the
 // same machine code (the module harness's mixer, which a reset would have translated anew each
-// time: more than half of an input's time). Before each input its RAM is put back as it was made
+// time: more than half of an input's time). After each input its RAM is put back as it was made
 // (through the code watch, so nothing translated goes stale), with the far heap and the
 // registers; the clock's time, the native functions the inputs made and what the translator
 // keeps are left, which a loader cannot tell apart. It is reset every so many inputs, and after
@@ -33,10 +33,12 @@ class TranslationsKept {
  public:
   explicit TranslationsKept(const pc::MachineConfig& config) : machine_(config) { keep(); }
 
-  // Runs `input(machine)` with the machine bound and put back.
+  // Runs `input(machine)` with the machine bound, then puts it back. Put back after the input,
+  // not before the next, what the input allocated (the far heap's records) is freed within it:
+  // an input that ended with more allocations than the one before was run again by the
+  // fuzzer's leak check.
   template <class Input>
   void run(Input input) {
-    put_back();
     {
       pc::MachineBinding bound(machine_);
       input(machine_);
@@ -44,6 +46,8 @@ class TranslationsKept {
     if (++uses_ == max_uses || machine_.dos.open_files() != 0) {
       machine_.reset();
       keep();
+    } else {
+      put_back();
     }
   }
 

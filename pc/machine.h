@@ -92,7 +92,7 @@ class Machine {
   }
   // The same, leaving service() to the caller when this returns true (so that an access whose
   // charge runs nothing needs no call).
-  [[nodiscard]] bool charge_due(Nanos cost) {
+  [[nodiscard, gnu::always_inline]] bool charge_due(Nanos cost) {
     if (clock.running_events()) return false;
     clock.advance(cost);
     return clock.event_due() || irq_check_;
