@@ -7,8 +7,8 @@ FUZZ_SECONDS ?= 120
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all bootstrap configure build run start test test-asan web test-web fuzz bench bench-web \
-        assets contact-sheet clean
+.PHONY: all bootstrap configure build run start test test-release test-asan web test-web fuzz \
+        bench bench-web assets contact-sheet clean
 
 all: build
 
@@ -35,14 +35,22 @@ start:
 	  fi; \
 	  [ $$status -eq 0 ] || [ $$status -eq 27 ] || exit $$status
 
-# The tests run twice: the optimised build, then the ASan/UBSan build; then the page's.
-test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-asan
+# The tests run twice, in the optimised build and in the ASan/UBSan build, both halves at once:
+# the sanitizer half, the longer, has the processors first, and the optimised build takes what
+# it leaves (nice); its tests run at the usual priority. Each half's output comes whole when it
+# ends (make -O). Then the page's, which builds on the optimised build.
+test:
+	@$(MAKE) --no-print-directory -j2 -O test-release test-asan
 	@$(MAKE) --no-print-directory test-web
 
+test-release: configure
+	@nice -n 10 cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The sanitizer build has only what its tests run: no benchmarks.
 test-asan: bootstrap
-	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMKA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DTUMKA_SANITIZE=ON \
+	  -DTUMKA_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -19,9 +19,11 @@ constexpr const char* words[] = {"ABCDE", "FGHIJ", "KLMNO",  "PQRST", "UVWXY",  
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::ReusedMachine machine(fuzz::data_folder_config());
+  // No machine code runs but the BIOS's stubs: a translator made again at each reset would be
+  // all cost.
+  static pc::Machine machine(fuzz::data_folder_config(pc::CpuEngine::interpreter));
   fuzz::write_data_file("fuzz.ff2", data, size);
-  machine.run([](pc::Machine&) {
+  fuzz::run_then_reset(machine, [](pc::Machine&) {
     set_mode13h();
     glyph_buffer = pc::farmalloc(font_buffer_size(32));
     for (uint16_t& offset : glyph_offset) offset = 0;

@@ -4,9 +4,9 @@
 // alike.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "fuzz/code_case.h"
+#include "fuzz/reused_machine.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -17,33 +17,34 @@ namespace {
 // segment and heap are free too.
 constexpr uint32_t first_free = 0x500;
 
-// One engine's machine, made for each case: the code may leave any device in any state.
+// One engine's machine, kept from case to case and reset after each: the code may leave any
+// device in any state.
 class Rig {
  public:
-  explicit Rig(const test_support::Engine& engine) : engine_(engine) {}
+  explicit Rig(const test_support::Engine& engine) : engine_(engine), machine_(config()) {}
 
   void run(const fuzz::CodeCase& c, fuzz::Outcome& out) {
-    pc::MachineConfig config;
-    config.engine = pc::CpuEngine::interpreter;  // the engine's own choice follows
-    machine_.emplace(config);
-    pc::Machine& m = *machine_;
-    {
-      pc::MachineBinding bound(m);
+    fuzz::run_then_reset(machine_, [&](pc::Machine& m) {
       engine_.select(m.cpu);
       if (c.graphics) set_mode13h();
       events_.add_to(m.clock);
       fuzz::fill_free_memory(m.memory, first_free, pc::Memory::video_base);
       fuzz::place_code(c, [&m](pc::FarPtr at, uint8_t b) { m.memory.write8(at, b); });
       out.end = fuzz::call_twice(m.cpu, m.clock, events_, c);
-    }
-    test_support::snapshot_into(out.state, m.cpu, m.memory, m.clock, &m.vga);
-    machine_.reset();
+      test_support::snapshot_into(out.state, m.cpu, m.memory, m.clock, &m.vga);
+    });
   }
 
  private:
+  static pc::MachineConfig config() {
+    pc::MachineConfig config;
+    config.engine = pc::CpuEngine::interpreter;  // the engine's own choice follows
+    return config;
+  }
+
   fuzz::RunEvents events_;  // outlives the machine whose clock knows it
   const test_support::Engine& engine_;
-  std::optional<pc::Machine> machine_;
+  pc::Machine machine_;
 };
 
 }  // namespace

@@ -87,16 +87,15 @@ void mix(fuzz::ByteReader in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<test_support::Engine>& all = test_support::engines();
   static const auto machines = [&all] {
-    std::vector<std::unique_ptr<fuzz::ReusedMachine>> made;
+    std::vector<std::unique_ptr<pc::Machine>> made;
     pc::MachineConfig config;
     config.engine = pc::CpuEngine::interpreter;  // each engine's own choice follows
-    for (size_t i = 0; i < all.size(); ++i)
-      made.push_back(std::make_unique<fuzz::ReusedMachine>(config));
+    for (size_t i = 0; i < all.size(); ++i) made.push_back(std::make_unique<pc::Machine>(config));
     return made;
   }();
   static std::vector<fuzz::Outcome> outcomes(all.size());
   for (size_t i = 0; i < all.size(); ++i) {
-    machines[i]->run([&](pc::Machine& m) {
+    fuzz::run_then_reset(*machines[i], [&](pc::Machine& m) {
       all[i].select(m.cpu);
       mix(fuzz::ByteReader{data, size});
       test_support::snapshot_into(outcomes[i].state, m.cpu, m.memory, m.clock);

@@ -41,7 +41,8 @@ void play(size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::ReusedMachine machine(fuzz::data_folder_config());
+  // The mixer's blocks run as the program runs them, translated.
+  static fuzz::TranslationsKept machine(fuzz::data_folder_config(pc::CpuEngine::translator));
   fuzz::write_data_file("fuzz.mod", data, size);
   machine.run([size](pc::Machine&) { play(size); });
   return 0;

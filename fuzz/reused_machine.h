@@ -1,55 +1,71 @@
 #pragma once
-// One machine for many inputs of a harness, put back before each to the state it was made in: a
-// machine made and torn down for every input would take most of the harness's time (its RAM,
-// video memory and code buffer fresh from the allocator each time). Put back are its RAM
-// (through the code watch, so no decoded or translated code goes stale), the far heap and the
-// registers; left as they are, since a loader cannot tell, are the clock's time, the native
-// stubs the inputs made and what the translator keeps. The machine is made afresh every so many
-// inputs, and after an input that left a file open.
-#include <algorithm>
+// One machine for all the inputs of a harness: made and torn down for every input, a machine
+// took most of a harness's time (its RAM, video memory and tables fresh from the allocator each
+// time).
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "pc/machine.h"
 
 namespace fuzz {
 
-class ReusedMachine {
- public:
-  explicit ReusedMachine(pc::MachineConfig config) : config_(std::move(config)) {}
+// Runs `input(machine)` with the machine bound, then puts the machine back as it was made
+// (pc::Machine::reset): every input meets a machine just made, so a finding replays alone as it
+// ran, and what an input allocates is freed before it ends, as the fuzzer's leak check expects.
+template <class Input>
+void run_then_reset(pc::Machine& machine, Input input) {
+  {
+    pc::MachineBinding bound(machine);
+    input(machine);
+  }
+  machine.reset();
+}
 
-  // Runs `input(machine)` on the machine, bound and as it was made.
+// A machine whose translated code outlives the inputs, for a harness whose every input runs the
+// same machine code (the module harness's mixer, which a reset would have translated anew each
+// time: more than half of an input's time). After each input its RAM is put back as it was made
+// (through the code watch, so nothing translated goes stale), with the far heap and the
+// registers; the clock's time, the native functions the inputs made and what the translator
+// keeps are left, which a loader cannot tell apart. It is reset every so many inputs, and after
+// an input that left a DOS file open.
+class TranslationsKept {
+ public:
+  explicit TranslationsKept(const pc::MachineConfig& config) : machine_(config) { keep(); }
+
+  // Runs `input(machine)` with the machine bound, then puts it back. Put back after the input,
+  // not before the next, what the input allocated (the far heap's records) is freed within it:
+  // an input that ended with more allocations than the one before was run again by the
+  // fuzzer's leak check.
   template <class Input>
   void run(Input input) {
-    if (!machine_ || uses_ == max_uses) make();
-    put_back();
-    ++uses_;
     {
-      pc::MachineBinding bound(*machine_);
-      input(*machine_);
+      pc::MachineBinding bound(machine_);
+      input(machine_);
     }
-    if (machine_->dos.open_files() != 0) machine_.reset();
+    if (++uses_ == max_uses || machine_.dos.open_files() != 0) {
+      machine_.reset();
+      keep();
+    } else {
+      put_back();
+    }
   }
 
  private:
   // Native stubs take four bytes each of the BIOS segment; every input may add one.
   static constexpr int max_uses = 2000;
 
-  void make() {
-    machine_.reset();
-    machine_ = std::make_unique<pc::Machine>(config_);
-    const uint8_t* ram = machine_->memory.ram();
+  void keep() {
+    const uint8_t* ram = machine_.memory.ram();
     ram_.assign(ram, ram + pc::Memory::size);
-    regs_ = machine_->cpu.regs;
-    heap_ = machine_->heap;
+    regs_ = machine_.cpu.regs;
+    heap_ = machine_.heap;
     uses_ = 0;
   }
 
   // The bytes that changed, written as the program would write them.
   void put_back() {
-    pc::Memory& memory = machine_->memory;
+    pc::Memory& memory = machine_.memory;
     const uint8_t* ram = memory.ram();
     constexpr uint32_t chunk = 4096;
     for (uint32_t at = 0; at < pc::Memory::size; at += chunk) {
@@ -58,12 +74,11 @@ class ReusedMachine {
       for (uint32_t b = at; b < at + chunk; ++b)
         if (ram[b] != ram_[b]) memory.write8(b, ram_[b]);
     }
-    machine_->cpu.regs = regs_;
-    machine_->heap = heap_;
+    machine_.cpu.regs = regs_;
+    machine_.heap = heap_;
   }
 
-  pc::MachineConfig config_;
-  std::unique_ptr<pc::Machine> machine_;
+  pc::Machine machine_;
   std::vector<uint8_t> ram_;
   pc::Regs regs_;
   pc::FarHeap heap_{0, 0};

@@ -2,16 +2,17 @@
 // driver starts the sound (the DSP reset, its time constant, the double buffer, the first block
 // at a retrace and the interrupt routine on IRQ 7, which starts each next block and mixes the
 // other half), and the frames go by while the input puts in what else the driver's calls could do
-// to the three: a new rate, blocks of any length, other DSP commands, the DMA channel programmed
-// anew, interrupt lines masked and unmasked, interrupts acknowledged, the sound stopped and
-// started again, time passing. Every byte the DAC plays must begin no earlier than the one
-// before it.
+// to the three: a new rate (in the middle of a block too), blocks of any length, other DSP
+// commands, the DMA channel programmed anew, interrupt lines masked and unmasked, interrupts
+// acknowledged, the sound stopped and started again, time passing. Every byte the DAC plays must
+// begin no earlier than the one before it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "common/data_segment.h"
 #include "fuzz/byte_reader.h"
+#include "fuzz/reused_machine.h"
 #include "music/loader.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -63,9 +64,10 @@ void dsp_command(fuzz::ByteReader& in) {
   if (dsp_wait_write()) pc::outp(sb_port + 0x0C, command);
 }
 
-// The driver sets the rate right after a reset, with nothing playing.
+// A new rate as the driver sets it, right after a reset with nothing playing, or in the middle of
+// whatever plays.
 void new_rate(fuzz::ByteReader& in) {
-  dsp_reset(sb_port);
+  if (in.byte() & 1) dsp_reset(sb_port);
   dsp_set_time_constant(rate(in));
 }
 
@@ -112,21 +114,27 @@ void step(fuzz::ByteReader& in) {
   }
 }
 
+pc::MachineConfig interpreted() {
+  pc::MachineConfig config;
+  config.engine = pc::CpuEngine::interpreter;  // the mixer's few calls are not worth translating
+  return config;
+}
+
 }  // namespace
 
 // Layout: the mix rate, then steps, each an operation and its arguments.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::ByteReader in{data, size};
-  Listener listener;
-  pc::MachineConfig config;
-  config.engine = pc::CpuEngine::interpreter;  // the mixer's few calls are not worth translating
-  pc::Machine machine(config);
+  static Listener listener;
+  static pc::Machine machine(interpreted());
   machine.set_host(&listener);
-  pc::MachineBinding bound(machine);
-  silent_music(rate(in));
-  sound_start();
-  for (int steps = 0; steps < 64 && in.more(); ++steps) step(in);
-  wait_frames(2);
-  if (sound_started()) sound_stop();
+  listener.next = 0;
+  fuzz::run_then_reset(machine, [&](pc::Machine&) {
+    fuzz::ByteReader in{data, size};
+    silent_music(rate(in));
+    sound_start();
+    for (int steps = 0; steps < 64 && in.more(); ++steps) step(in);
+    wait_frames(2);
+    if (sound_started()) sound_stop();
+  });
   return 0;
 }

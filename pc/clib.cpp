@@ -1,6 +1,7 @@
 #include "pc/clib.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "pc/machine.h"
@@ -127,7 +128,7 @@ void pokew(FarPtr p, uint16_t value) {
 // repeats what it has just written, as the byte-by-byte copy does.
 void far_memcpy(FarPtr dst, FarPtr src, uint16_t count) {
   Machine& mc = m();
-  std::vector<uint8_t> bytes;
+  std::array<uint8_t, 1024> bytes;  // a piece of a run at a time, with no allocation per copy
   for (uint32_t done = 0; done < count;) {
     const FarPtr from = src + uint16_t(done), to = dst + uint16_t(done);
     const uint32_t n =
@@ -139,9 +140,11 @@ void far_memcpy(FarPtr dst, FarPtr src, uint16_t count) {
           mc.memory.write8(target + i, mc.memory.read8(source + i));
         return;
       }
-      bytes.resize(k);
-      mc.memory.read(source + first, bytes.data(), k);
-      mc.memory.write(target + first, bytes.data(), k);
+      for (uint32_t i = first; i < first + k; i += uint32_t(bytes.size())) {
+        const uint32_t piece = std::min(first + k - i, uint32_t(bytes.size()));
+        mc.memory.read(source + i, bytes.data(), piece);
+        mc.memory.write(target + i, bytes.data(), piece);
+      }
     };
     in_runs(mc, n, access_cost(mc, source) + access_cost(mc, target), quiet,
             [&](uint32_t i) { pokeb(to + uint16_t(i), peekb(from + uint16_t(i))); });

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace pc {
@@ -10,8 +11,9 @@ namespace {
 
 MachineBinding* innermost_binding = nullptr;
 
-// A binding misused would leave the show's code on a machine that is gone: no way on from here.
-[[noreturn]] void binding_fault(const char* what) {
+// A binding misused would leave the show's code on a machine that is gone, a reset misused one
+// with its parts half made: no way on from here.
+[[noreturn]] void internal_fault(const char* what) {
   std::fprintf(stderr, "tumka: internal error: %s\n", what);
   std::abort();
 }
@@ -26,13 +28,49 @@ Machine::Machine(const MachineConfig& config)
       dsp(clock, dma, pic),
       bios(memory, clock),
       dos(config.data_dir),
-      costs(config.costs) {
+      costs(config.costs),
+      config_(config) {
   wire();
   cpu.set_engine(config.engine, &engine_refused_);
 }
 
+namespace {
+
+// `part` made again where it is, as the constructor made it.
+template <class Part, class... Args>
+void remake(Part& part, Args&&... args) {
+  std::destroy_at(&part);
+  std::construct_at(&part, std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+void Machine::reset() noexcept {
+  if (cpu.running() || clock.running_events()) internal_fault("a machine was reset while it ran");
+  // In the constructor's order. The CPU goes first, before RAM is cleared: its cached and
+  // translated code are of the RAM as it was.
+  std::destroy_at(&cpu);
+  memory.clear();
+  remake(clock);
+  remake(ports);
+  remake(heap, config_.heap_first_seg, config_.heap_end_seg);
+  std::construct_at(&cpu, memory, ports, clock);
+  vga.reset();
+  remake(pic);
+  remake(dma, memory);
+  remake(dsp, clock, dma, pic);
+  remake(bios, memory, clock);
+  remake(dos, config_.data_dir);
+  costs = config_.costs;
+  engine_refused_.clear();
+  irq_check_ = at_boundary_ = false;
+  wire();
+  cpu.set_engine(config_.engine, &engine_refused_);
+  set_host(host_);
+}
+
 Machine::~Machine() {
-  if (bindings_ != 0) binding_fault("a machine was destroyed while bound for the show's code");
+  if (bindings_ != 0) internal_fault("a machine was destroyed while bound for the show's code");
 }
 
 void Machine::nothing_bound() {
@@ -46,7 +84,7 @@ MachineBinding::MachineBinding(Machine& machine) : machine_(machine), outer_(inn
 }
 
 MachineBinding::~MachineBinding() {
-  if (innermost_binding != this) binding_fault("machine bindings ended out of order");
+  if (innermost_binding != this) internal_fault("machine bindings ended out of order");
   --machine_.bindings_;
   innermost_binding = outer_;
   Machine::bound_ = outer_ ? &outer_->machine_ : nullptr;

@@ -67,6 +67,15 @@ class Machine {
   Dos dos;
   AccessCosts costs;
 
+  // Puts the machine back as its configuration made it: RAM, the clock at 0, every device, the
+  // far heap, the DOS files (closed), the native functions, the CPU's registers, counters and
+  // engine, nothing cached or translated; a program cannot tell it from a machine just made.
+  // It costs far less than making one (RAM and the video planes are cleared where they are),
+  // so a harness running many programs keeps one machine. The front-end set with set_host and
+  // the bindings stay. Never while the CPU or the clock's events run; a reset that runs out of
+  // memory halfway ends the process, since the machine would be missing parts.
+  void reset() noexcept;
+
   // Why the translator was asked for and is not running, or empty.
   const std::string& engine_refused() const { return engine_refused_; }
 
@@ -83,7 +92,7 @@ class Machine {
   }
   // The same, leaving service() to the caller when this returns true (so that an access whose
   // charge runs nothing needs no call).
-  [[nodiscard]] bool charge_due(Nanos cost) {
+  [[nodiscard, gnu::always_inline]] bool charge_due(Nanos cost) {
     if (clock.running_events()) return false;
     clock.advance(cost);
     return clock.event_due() || irq_check_;
@@ -111,6 +120,7 @@ class Machine {
   void at_instruction_boundary();
   void wire();
 
+  MachineConfig config_;
   static inline Machine* bound_ = nullptr;
   int bindings_ = 0;  // MachineBindings alive on this machine
   std::string engine_refused_;

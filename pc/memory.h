@@ -53,6 +53,10 @@ class Memory {
   // translated code reaches both from one base register.
   Memory() : ram_(size + code_pages, 0) {}
 
+  // Every byte of RAM back to 0 and no page marked as holding code, as made. The code watch
+  // hears nothing of it: for a machine whose CPU is made again.
+  void clear() { std::fill(ram_.begin(), ram_.end(), uint8_t(0)); }
+
   void map_video(VideoWindow* window) {
     video_ = window;
     video_stores_ = window ? window->stores() : nullptr;

@@ -16,7 +16,6 @@ class PortDevice {
 
 class PortBus {
  public:
-  PortBus() { devices_.fill(nullptr); }
   void map(uint16_t first, uint16_t last, PortDevice* device) {
     for (uint32_t p = first; p <= last; ++p) devices_[p] = device;
   }
@@ -31,7 +30,7 @@ class PortBus {
   }
 
  private:
-  std::array<PortDevice*, 0x10000> devices_;
+  std::array<PortDevice*, 0x10000> devices_{};
 };
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include "host/app/cmd_picture.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "gfx/font.h"

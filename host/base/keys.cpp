@@ -54,7 +54,11 @@ Key key_for_char(char c) {
       return {0x09, 0x0F};
     case '\b':
       return {0x08, 0x0E};
+    case '\0':  // Ctrl+2 (Ctrl+@): no character, but not an extended key of scan 0 either
+      return {0x00, 0x03};
     default:
+      // Ctrl with a letter gives the letter's control code and the letter's key.
+      if (c >= 0x01 && c <= 0x1A) return {uint8_t(c), scan_for(char('a' + c - 1))};
       return {uint8_t(c), scan_for(c)};
   }
 }

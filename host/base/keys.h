@@ -16,7 +16,8 @@ struct Key {
 // The character of the Esc key.
 inline constexpr char esc = 0x1B;
 
-// The key a PC keyboard gives for a character (US layout), with its scan code.
+// The key a PC keyboard gives for a character (US layout), with its scan code; a control code
+// is Ctrl with its key (01h Ctrl+A on A's key; 00h Ctrl+2, as the BIOS gives it).
 Key key_for_char(char c);
 // Alt with the key of character `c` (either case, shifted or not): the BIOS gives no character
 // and the key's scan code (the digit row and - = have Alt codes of their own). Nothing for a

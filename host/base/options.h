@@ -2,12 +2,17 @@
 // Strict option values for every command: whole numbers in a range, decimal seconds, and
 // FRAME:VALUE pairs. Anything else (a sign, a fraction, trailing text, a value out of range) is
 // refused with a plain message, and the command line ends with the usage status.
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+// CLI11's classes by name only: its header is heavy, and most users of these parsers do not
+// build a command line (whole_option.h and the commands include it).
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace host {
 
@@ -41,20 +46,5 @@ struct Subcommand {
   CLI::App* app;
   std::function<int()> run;
 };
-
-// An option whose value goes through parse_whole into `target`.
-template <typename T>
-CLI::Option* add_whole_option(CLI::App& app, const std::string& name, T& target, uint64_t min,
-                              uint64_t max, const std::string& help) {
-  const std::string option = name.substr(0, name.find(','));
-  return app
-      .add_option_function<std::string>(
-          name,
-          [&target, min, max, option](const std::string& text) {
-            target = T(parse_whole(text, min, max, option));
-          },
-          help + " (" + std::to_string(min) + " to " + std::to_string(max) + ")")
-      ->type_name("N");
-}
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include "host/base/exit_status.h"
 #include "host/base/options.h"
 #include "host/base/time_text.h"
+#include "host/base/whole_option.h"
 #include "host/files/output_file.h"
 #include "host/player/mod_info.h"
 #include "host/player/module_song.h"

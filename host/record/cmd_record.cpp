@@ -14,6 +14,7 @@
 #include "host/base/exit_status.h"
 #include "host/base/keys.h"
 #include "host/base/time_text.h"
+#include "host/base/whole_option.h"
 #include "host/record/recorder.h"
 #include "host/run/data_folder.h"
 #include "host/run/outcome.h"

@@ -1,5 +1,6 @@
 #include "host/run/cpu_option.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <string>
 

@@ -2,9 +2,11 @@
 // --cpu and --verbose, which every command takes (before or after its name): the engine its
 // machine runs the machine code with, and a word on standard error when the translator that
 // was asked for cannot run here.
-#include <CLI/CLI.hpp>
-
 #include "pc/machine.h"
+
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace host {
 

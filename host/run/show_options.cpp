@@ -10,6 +10,7 @@
 
 #include "host/base/keys.h"
 #include "host/base/options.h"
+#include "host/base/whole_option.h"
 #include "host/files/output_file.h"
 
 namespace host {

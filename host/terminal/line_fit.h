@@ -13,7 +13,7 @@ bool terminal_resized();
 
 // `text` cut to at most `columns` characters (a UTF-8 sequence counts as one).
 std::string cut_to_width(const std::string& text, int columns);
-// The parts joined by two spaces, the last parts left off while the line is wider than
+// The pieces joined by two spaces, the last pieces left off while the line is wider than
 // `columns`; the first part alone is cut to fit.
 std::string fit_parts(const std::vector<std::string>& parts, int columns);
 // `text` broken at spaces into lines of at most `columns` characters.

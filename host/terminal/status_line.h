@@ -1,7 +1,7 @@
 #pragma once
 // One line on standard error, written over in place as work goes on (a player's position, the
 // progress of a file being written), and cleared when done. It never grows wider than the
-// terminal (one column is kept free, so the cursor never wraps): the parts of least weight go
+// terminal (one column is kept free, so the cursor never wraps): the pieces of least weight go
 // first, and it is redrawn at once when the terminal is resized. It does nothing when off, so a
 // caller turns it on only for a terminal.
 #include <chrono>
@@ -19,7 +19,7 @@ class StatusLine {
 
   // Shows `text`, at most ten times a second; the text of calls in between is dropped.
   void show(const std::string& text) { show(std::vector<std::string>{text}); }
-  // Shows the parts, most weighty first, as many as fit (see fit_parts).
+  // Shows the pieces, most weighty first, as many as fit (see fit_parts).
   void show(const std::vector<std::string>& parts);
   // Whether show() would write now: a caller whose text costs something asks first.
   bool due();

@@ -32,11 +32,12 @@ int argument_bytes(uint8_t command) {
 
 void Dsp::catch_up(Nanos now) {
   const Nanos period = sample_period();
-  const Nanos first = block_start_ + Nanos(samples_played_) * period;
+  const Nanos first = next_sample_at_;
   if (samples_played_ >= block_samples_ || first > now) return;
   const uint32_t due =
       uint32_t(std::min<Nanos>(block_samples_ - samples_played_, (now - first) / period + 1));
   samples_played_ += due;
+  next_sample_at_ += Nanos(due) * period;
   // Bytes the controller does not deliver (masked, past its terminal count) leave the DAC where
   // it was; the block keeps its time.
   const bool heard = output_ && speaker_on_;
@@ -47,7 +48,7 @@ void Dsp::catch_up(Nanos now) {
 
 Nanos Dsp::next_event() const {
   if (!playing()) return never;
-  return block_start_ + Nanos(block_samples_) * sample_period();
+  return next_sample_at_ + Nanos(block_samples_ - samples_played_) * sample_period();
 }
 
 void Dsp::on_event(Nanos at) {
@@ -59,7 +60,7 @@ void Dsp::on_event(Nanos at) {
 }
 
 void Dsp::start_block(uint32_t samples) {
-  block_start_ = clock_.now();
+  next_sample_at_ = clock_.now();
   block_samples_ = samples;
   samples_played_ = 0;
   clock_.reschedule();
@@ -68,7 +69,10 @@ void Dsp::start_block(uint32_t samples) {
 void Dsp::run_command() {
   switch (command_) {
     case set_time_constant:
+      // The bytes played so far keep their times (out() caught up first); the next one sounds
+      // when it was due, and those after it a new period apart, so the block's end moves.
       time_constant_ = args_[0];
+      clock_.reschedule();
       break;
     case dma_8bit_single_cycle:
       start_block(uint32_t(args_[0] | (args_[1] << 8)) + 1);

@@ -3,8 +3,8 @@
 // 8-bit single-cycle DMA output that pulls one byte per sample period and raises its IRQ at the
 // end of the block.
 //
-// Playback is pulled lazily: the DSP remembers when the block started and fetches the bytes that
-// fell due whenever it is touched (its own ports, the DMA controller's ports, a frame, the block
+// Playback is pulled lazily: the DSP remembers when the block's next byte sounds and fetches the
+// bytes that fell due whenever it is touched (its own ports, the DMA controller's ports, a frame, the block
 // end event), as one run from the DMA controller, handed on with the time at which its first
 // byte began to sound. One event per block, none per sample.
 #include <cstdint>
@@ -71,8 +71,9 @@ class Dsp : public PortDevice, public EventSource {
   uint8_t time_constant_ = 0;
   bool speaker_on_ = false;
   bool irq_pending_ = false;
-  // The block in progress: its start, length and how many bytes were played so far.
-  Nanos block_start_ = 0;
+  // The block in progress: its length, how many bytes were played so far and when the next one
+  // sounds (one period after the last at the rate of that time, so a new rate goes on from there).
+  Nanos next_sample_at_ = 0;
   uint32_t block_samples_ = 0, samples_played_ = 0;
 };
 

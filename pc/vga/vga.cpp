@@ -24,6 +24,17 @@ void write_indexed(std::array<uint8_t, N>& file, uint8_t index, uint8_t value) {
 
 Vga::Vga(Clock& clock) : clock_(clock) {
   for (auto& p : planes_) p.assign(0x10000, 0);
+  reset();
+}
+
+void Vga::reset() {
+  // The mode set puts back every register, the DAC and the planes; the latches between port
+  // accesses and the frame count are the rest.
+  seq_index_ = gc_index_ = crtc_index_ = atc_index_ = 0;
+  atc_expects_data_ = false;
+  dac_pending_ = {};
+  dac_last_set_read_ = false;
+  events_done_ = ended_frame_ = 0;
   bios_set_mode(0x03);  // the power-on self test leaves the card in colour text mode
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "pc/clock.h"
@@ -53,6 +54,8 @@ class Vga : public VgaRegisters, public PortDevice, public VideoWindow, public E
   static constexpr int active_dots = 640, active_lines = 400;
 
   explicit Vga(Clock& clock);
+  // Back to the card as made (power-on: mode 03h, frame 0), its planes cleared where they are.
+  void reset();
 
   // Virtual time at which frame `frame` begins (its first dot), exact for every frame.
   static Nanos frame_start(uint64_t frame);
@@ -87,6 +90,8 @@ class Vga : public VgaRegisters, public PortDevice, public VideoWindow, public E
   uint8_t input_status(Nanos t) const;
   DisplayMode mode() const;
   uint8_t plane_byte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
+  // Plane `plane` whole: 64 KiB, offset 0 first.
+  std::span<const uint8_t> plane(int plane) const { return planes_[plane]; }
   // DAC entry as 6-bit components.
   std::array<uint8_t, 3> dac_entry(int index) const;
 

@@ -46,8 +46,8 @@ constexpr ModeRegisters graphics_320x200 = {
 // Blanks of attribute 07h (light grey on black) in every cell, and the character set as the
 // BIOS loads it: 32 bytes a character in plane 2, 16 of them used.
 void Vga::load_text_memory() {
-  std::fill(planes_[0].begin(), planes_[0].end(), ' ');
-  std::fill(planes_[1].begin(), planes_[1].end(), 0x07);
+  std::fill(planes_[0].begin(), planes_[0].end(), uint8_t(' '));
+  std::fill(planes_[1].begin(), planes_[1].end(), uint8_t(0x07));
   for (int ch = 0; ch < 256; ++ch)
     std::copy_n(&rom_font_8x16[size_t(ch) * 16], 16, &planes_[2][size_t(ch) * 32]);
 }
@@ -61,7 +61,8 @@ void Vga::bios_set_mode(uint8_t mode) {
   crtc = r.crtc;
   gc = r.gc;
   atc = r.atc;
-  for (auto& p : planes_) std::fill(p.begin(), p.end(), 0);
+  // Byte values, so that the fills are memset even where a sanitizer would keep a loop.
+  for (auto& p : planes_) std::fill(p.begin(), p.end(), uint8_t(0));
   update_stores();
   if (mode == 0x03) load_text_memory();
   load_palette(mode == 0x13 ? default_256_palette() : text_mode_palette());

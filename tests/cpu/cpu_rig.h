@@ -1,40 +1,19 @@
 #pragma once
 // A CPU on plain RAM, with code run by a far call from C++.
 #include <cstdint>
-#include <ostream>
-#include <string>
-#include <tuple>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/cpu/cpu.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
-#include "tests/support/engine_state.h"
-
-namespace test_support {
-// How a parametrized test names its engine in its output.
-inline void PrintTo(const Engine& e, std::ostream* os) {
-  *os << e.name;
-}
-}  // namespace test_support
+#include "tests/support/engine_compare.h"
 
 namespace pc::test {
 
 using Bytes = std::vector<uint8_t>;
-
-// Test names for suites over the engines (test_support::engines()), and over a table of cases
-// and the engines.
-inline std::string engine_name(const test_support::Engine& e) {
-  std::string name = e.name;
-  for (char& c : name)
-    if (c == ' ' || c == '-') c = '_';
-  return name;
-}
-template <class Info>
-std::string case_and_engine(const Info& info) {
-  return std::string(std::get<0>(info.param).name) + "_" + engine_name(std::get<1>(info.param));
-}
+using test_support::case_and_engine;
+using test_support::engine_name;
 
 struct CpuRig {
   static constexpr uint16_t code_seg = 0x2000;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -220,12 +221,11 @@ class Comparison {
     }
     uc_.read_memory(theirs_.data());
     const uint8_t* ram = rig_.memory.ram();
-    for (uint32_t a = 0; a < Memory::size; ++a) {
-      if (ram[a] != theirs_[a]) {
-        std::snprintf(text, sizeof text, " memory %05X %02X/%02X", a, ram[a], theirs_[a]);
-        diff += text;
-        break;
-      }
+    // memcmp first: a loop over the whole megabyte took most of the test's time.
+    if (std::memcmp(ram, theirs_.data(), Memory::size) != 0) {
+      const auto a = uint32_t(std::mismatch(ram, ram + Memory::size, theirs_.begin()).first - ram);
+      std::snprintf(text, sizeof text, " memory %05X %02X/%02X", a, ram[a], theirs_[a]);
+      diff += text;
     }
     if (diff.empty()) return diff;
     std::snprintf(text, sizeof text,

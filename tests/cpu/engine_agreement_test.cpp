@@ -1,11 +1,13 @@
 // Every execution engine runs random instruction sequences exactly as the generic path does:
 // registers, all flags (the undefined ones too), memory, instructions run and virtual time to
 // the nanosecond, and the boundaries a periodic event meets, also where a sequence stores over its
-// own code, faults or runs away. Each runs twice, the second time over what the first left.
+// own code, faults or runs away. Each runs twice, the second time over what the first left. A
+// case per table entry and engine, each beside a run of the reference of its own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "random_code.h"
@@ -78,12 +80,14 @@ void PrintTo(const SequenceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class EngineAgreement : public ::testing::TestWithParam<SequenceCase> {};
+class EngineAgreement : public ::testing::TestWithParam<std::tuple<SequenceCase, Engine>> {};
 
 TEST_P(EngineAgreement, RandomSequencesLeaveTheSameMachine) {
-  const SequenceCase& c = GetParam();
+  const SequenceCase& c = std::get<0>(GetParam());
+  const Engine& compared = std::get<1>(GetParam());
   std::vector<std::unique_ptr<EngineRig>> rigs;
-  for (const Engine& engine : engines()) rigs.push_back(std::make_unique<EngineRig>(engine));
+  for (const Engine& engine : {engines().front(), compared})
+    rigs.push_back(std::make_unique<EngineRig>(engine));
   Generator gen(c.seed);
   for (auto& r : rigs) {
     Generator fill(c.seed);
@@ -118,11 +122,9 @@ TEST_P(EngineAgreement, RandomSequencesLeaveTheSameMachine) {
     }
     faults += ends[0].find("at ") != std::string::npos;
     runaways += ends[0].find("ran away") != std::string::npos;
-    for (size_t e = 1; e < rigs.size(); ++e) {
-      ASSERT_EQ(ends[e], ends[0]) << "case " << n << " on the " << engines()[e].name;
-      ASSERT_EQ(test_support::differences(states[0], states[e]), "")
-          << "case " << n << " on the " << engines()[e].name << " (reference/other)";
-    }
+    ASSERT_EQ(ends[1], ends[0]) << "case " << n << " on the " << compared.name;
+    ASSERT_EQ(test_support::differences(states[0], states[1]), "")
+        << "case " << n << " on the " << compared.name << " (reference/other)";
   }
   // The cases over their own code reach the faults and runaways too.
   if (c.over_own_code) {
@@ -130,10 +132,12 @@ TEST_P(EngineAgreement, RandomSequencesLeaveTheSameMachine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EngineAgreement,
-                         ::testing::Values(SequenceCase{"apart_from_their_code", false, 20260105},
-                                           SequenceCase{"over_their_own_code", true, 20260106}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , EngineAgreement,
+    ::testing::Combine(::testing::Values(SequenceCase{"apart_from_their_code", false, 20260105},
+                                         SequenceCase{"over_their_own_code", true, 20260106}),
+                       ::testing::ValuesIn(test_support::compared_engines())),
+    [](const auto& info) { return case_and_engine(info); });
 
 }  // namespace
 }  // namespace pc::test

@@ -6,7 +6,8 @@
 // flags included), memory, video memory, clock and instruction count, and meet the same
 // instruction boundaries: a periodic event whose hook sometimes takes an interrupt and finally
 // stops the run is logged with the time and CS:IP of each call. Code that once ran otherwise on
-// an engine is kept as fixtures, each run twice over what the first run left translated.
+// an engine is kept as fixtures, each run twice over what the first run left translated. The
+// random code is a case per engine, each beside a run of the reference of its own.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -80,15 +81,19 @@ struct EngineRun {
     for (const std::string& boundary : log) ended += "; " + boundary;
     return ended;
   }
-  test_support::MachineState state() const {
-    return test_support::snapshot(rig.cpu, rig.memory, rig.clock, &vga);
+  // What the last run left, in buffers kept from run to run.
+  const test_support::MachineState& state() {
+    test_support::snapshot_into(last, rig.cpu, rig.memory, rig.clock, &vga);
+    return last;
   }
+  test_support::MachineState last;
   bool translates() const { return rig.cpu.engine() == CpuEngine::translator; }
 };
 
-std::vector<std::unique_ptr<EngineRun>> every_engine() {
+// A rig for each engine, the reference first.
+std::vector<std::unique_ptr<EngineRun>> runs_on(const std::vector<test_support::Engine>& engines) {
   std::vector<std::unique_ptr<EngineRun>> runs;
-  for (const test_support::Engine& engine : test_support::engines())
+  for (const test_support::Engine& engine : engines)
     runs.push_back(std::make_unique<EngineRun>(engine));
   return runs;
 }
@@ -100,8 +105,10 @@ std::string hex(const Bytes& bytes) {
   return s;
 }
 
-TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
-  const auto runs = every_engine();
+class CpuEngines : public ::testing::TestWithParam<test_support::Engine> {};
+
+TEST_P(CpuEngines, RandomCodeRunsAsOnTheReference) {
+  const auto runs = runs_on({test_support::engines().front(), GetParam()});
   Generator gen(20250611, true);
   // The same random memory in each; the interrupt handler counts in the code it runs over.
   for (uint32_t a = 0; a < 0xF0000; ++a) {
@@ -149,13 +156,10 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
     std::vector<std::string> ended;
     for (const auto& r : runs)
       ended.push_back(r->run(start, period) + " | " + r->run(start, period));
-    const test_support::MachineState reference = runs[0]->state();
-    for (size_t e = 1; e < runs.size(); ++e) {
-      const char* name = test_support::engines()[e].name;
-      ASSERT_EQ(ended[e], ended[0]) << "case " << n << " on the " << name << ": " << hex(code);
-      ASSERT_EQ(test_support::differences(reference, runs[e]->state()), "")
-          << "case " << n << " on the " << name << " (reference/other): " << hex(code);
-    }
+    const char* name = GetParam().name;
+    ASSERT_EQ(ended[1], ended[0]) << "case " << n << " on the " << name << ": " << hex(code);
+    ASSERT_EQ(test_support::differences(runs[0]->state(), runs[1]->state()), "")
+        << "case " << n << " on the " << name << " (reference/other): " << hex(code);
   }
   for (const auto& r : runs) {
     if (r->translates()) {
@@ -165,6 +169,9 @@ TEST(CpuEngines, RandomCodeRunsTheSameOnEach) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, CpuEngines, ::testing::ValuesIn(test_support::compared_engines()),
+                         [](const auto& info) { return engine_name(info.param); });
 
 // Forms that take the translator off its plainest paths, each run on every engine from the same
 // state, three times with different registers and periodic events: byte registers whose halves the
@@ -179,7 +186,7 @@ struct Snippet {
 class CpuEnginesSnippet : public ::testing::TestWithParam<Snippet> {};
 
 TEST_P(CpuEnginesSnippet, RunsTheSameOnEach) {
-  const auto runs = every_engine();
+  const auto runs = runs_on(test_support::engines());
   Bytes code = GetParam().code;
   code.push_back(0xCB);
   for (const auto& r : runs) {

@@ -272,7 +272,10 @@ TEST(Cli, MakeStartsTheShowWithoutComplainingAboutEsc) {
   fs::permissions(s.dir / "tumka", fs::perms::owner_all);
   for (const int status : {0, 27, 3, 8}) {
     SCOPED_TRACE(status);
-    const std::string cmd = "FAKE_STATUS=" + std::to_string(status) + " make -s -C " +
+    // A make of its own, as a user starts it: not a part of the make that may be running the
+    // tests (whose jobserver it would complain of).
+    const std::string cmd = "FAKE_STATUS=" + std::to_string(status) +
+                            " env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " +
                             TUMKA_SOURCE_DIR +
                             " --no-print-directory start BUILD=" + s.dir.string() + " 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");

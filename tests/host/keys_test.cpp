@@ -20,6 +20,16 @@ TEST(KeyScript, EscapesAndScanCodes) {
   EXPECT_THROW(host::parse_key_script("5Y\\"), host::UsageError);
 }
 
+// Control codes are Ctrl with a key, as the BIOS gives them; NUL in particular is never taken
+// for the first half of an extended key.
+TEST(KeyForChar, ControlCodesAreCtrlWithTheirKeys) {
+  EXPECT_EQ(host::key_for_char('\0'), (host::Key{0x00, 0x03}));
+  EXPECT_EQ(host::key_for_char('\x01'), (host::Key{0x01, 0x1E}));
+  EXPECT_EQ(host::key_for_char('\x1A'), (host::Key{0x1A, 0x2C}));
+  EXPECT_EQ(host::key_for_char('\t'), (host::Key{0x09, 0x0F}));
+  EXPECT_EQ(host::key_for_char('\r'), (host::Key{0x0D, 0x1C}));
+}
+
 TEST(KeyAt, FrameAndName) {
   EXPECT_EQ(host::parse_key_at("120:esc").frame, 120u);
   EXPECT_EQ(host::parse_key_at("7:space").key, (host::Key{' ', 0x39}));

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <new>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -76,10 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Endings, Outcome, testing::ValuesIn(endings),
 TEST(ExitStatuses, TheReadmeListsExactlyTheStatusesOfHelp) {
   std::ifstream readme(std::string(TUMKA_SOURCE_DIR) + "/README.md");
   ASSERT_TRUE(readme) << "README.md not found";
+  // Its rows "| N | ...", read without std::regex: instantiating that was most of this file's
+  // compile time.
   std::set<int> listed;
-  const std::regex row(R"(^\| (\d+) \| )");
-  for (std::string line; std::getline(readme, line);)
-    if (std::smatch m; std::regex_search(line, m, row)) listed.insert(std::stoi(m[1]));
+  for (std::string line; std::getline(readme, line);) {
+    const size_t end = line.find_first_not_of("0123456789", 2);
+    if (line.rfind("| ", 0) == 0 && end != 2 && end != std::string::npos &&
+        line.compare(end, 3, " | ") == 0)
+      listed.insert(std::stoi(line.substr(2, end - 2)));
+  }
   std::set<int> in_help;
   for (const auto& meaning : host::exit_status::meanings) in_help.insert(meaning.status);
   EXPECT_EQ(listed, in_help);

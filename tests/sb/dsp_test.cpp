@@ -1,6 +1,7 @@
 // The DSP on the machine's buses: reset handshake, busy bit, timed DMA playback, its IRQ.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "pc/machine.h"
@@ -11,6 +12,9 @@ struct Played {
   pc::Nanos at;
   uint8_t value;
   bool operator==(const Played&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Played& p) {
+    return out << int(p.value) << " at " << p.at;
+  }
 };
 
 struct DspFixture : ::testing::Test {
@@ -108,6 +112,53 @@ TEST_F(DspFixture, SingleCycleBlockPlaysOneBytePerPeriodThenRaisesIrq7) {
   EXPECT_FALSE(machine.dsp.playing());
   ASSERT_TRUE(machine.pic.has_pending());
   EXPECT_EQ(machine.pic.acknowledge(), 0x0F);
+}
+
+// A time constant written during a block: the bytes played keep their times, the next one
+// comes when it was due and every one after it a new period apart, the interrupt with them.
+// The rate raised once put later bytes before earlier ones (the rest of the block re-timed
+// from its start).
+TEST_F(DspFixture, NewRateInTheMiddleOfABlockGoesOnFromTheNextByte) {
+  constexpr struct {
+    const char* what;
+    uint8_t before, after;  // time constants
+  } cases[] = {{"raised", 131, 146}, {"lowered", 146, 131}};
+  constexpr int n = 20, played_first = 12;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    played.clear();
+    for (int i = 0; i < n; ++i) machine.memory.write8(0x20000u + i, uint8_t(i));
+    machine.pic.master_mask = 0x7F;
+    reset();
+    write(0xD1);
+    write(0x40);
+    write(c.before);
+    program_dma(n - 1);
+    write(0x14);
+    write(uint8_t(n - 1));
+    write(0x00);
+    const pc::Nanos start = now();
+    const pc::Nanos before = (256 - c.before) * 1000, after = (256 - c.after) * 1000;
+    run_until(start + (played_first - 1) * before + before / 2);
+    write(0x40);
+    write(c.after);
+    std::vector<Played> expected;
+    for (int i = 0; i < n; ++i) {
+      const pc::Nanos at = i <= played_first ? start + i * before
+                                             : start + played_first * before +
+                                                   (i - played_first) * after;
+      expected.push_back({at, uint8_t(i)});
+    }
+    const pc::Nanos end = start + played_first * before + (n - played_first) * after;
+    run_until(end - 1);
+    EXPECT_FALSE(machine.pic.has_pending());
+    run_until(end);
+    EXPECT_TRUE(machine.pic.has_pending());
+    EXPECT_EQ(played, expected);
+    machine.pic.acknowledge();
+    machine.pic.out(0x20, 0x20);
+    in(0x22E);
+  }
 }
 
 // Nobody listening (a headless run without --wav): the bytes are not fetched, but the

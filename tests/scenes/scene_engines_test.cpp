@@ -1,11 +1,13 @@
 // The scenes whose routines are generated anew every frame (the credits' row scaler, the warps'
-// line copier) leave the same machine on every CPU engine, to the nanosecond: the routines are
-// rewritten from C++ between frames and run over the video window.
+// line copier) leave the same machine on every CPU engine as on the reference, to the
+// nanosecond: the routines are rewritten from C++ between frames and run over the video window.
+// A case per scene and engine.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "gfx/font.h"
 #include "gfx/lbm.h"
@@ -35,11 +37,13 @@ void PrintTo(const SceneCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SceneEngines : public ::testing::TestWithParam<SceneCase> {};
+class SceneEngines : public ::testing::TestWithParam<std::tuple<SceneCase, test_support::Engine>> {
+};
 
-TEST_P(SceneEngines, LeaveTheSameMachineOnEveryEngine) {
-  const SceneCase& c = GetParam();
-  test_support::expect_engines_agree([&c](const test_support::Engine& engine) {
+TEST_P(SceneEngines, LeaveTheSameMachineAsTheReference) {
+  const SceneCase& c = std::get<0>(GetParam());
+  const test_support::Engine& compared = std::get<1>(GetParam());
+  test_support::expect_engine_agrees(compared, [&c](const test_support::Engine& engine) {
     SceneRun run;
     engine.select(run.machine().cpu);
     run.write_file(c.picture, asset(c.picture));
@@ -62,9 +66,11 @@ TEST_P(SceneEngines, LeaveTheSameMachineOnEveryEngine) {
 
 INSTANTIATE_TEST_SUITE_P(
     , SceneEngines,
-    ::testing::Values(SceneCase{"credits_zoomer", "naama.lbm", credits_zoomer, 0},
-                      SceneCase{"picture_warp", "blasma.lbm", picture_warp, 40},
-                      SceneCase{"closing_warp", "daend.lbm", closing_warp, 40}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(SceneCase{"credits_zoomer", "naama.lbm", credits_zoomer,
+                                                   0},
+                                         SceneCase{"picture_warp", "blasma.lbm", picture_warp, 40},
+                                         SceneCase{"closing_warp", "daend.lbm", closing_warp, 40}),
+                       ::testing::ValuesIn(test_support::compared_engines())),
+    [](const auto& info) { return test_support::case_and_engine(info); });
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -189,8 +190,10 @@ TEST(WholeShow, RunsFromTheMenuToTextModeInTimeWithTheMusic) {
 // The translator is an optimisation only: every frame's line and every sample the card played
 // are the interpreter's.
 TEST(WholeShow, BothEnginesGiveTheSameTraceAndSound) {
-  const ShowRun interpreted = run_whole_show("interpreter");
+  // The two runs side by side: each is a process of its own.
+  std::future<ShowRun> interpreting = std::async(std::launch::async, run_whole_show, "interpreter");
   const ShowRun translated = run_whole_show("translator");
+  const ShowRun interpreted = interpreting.get();
   ASSERT_EQ(interpreted.status, 0);
   ASSERT_EQ(translated.status, 0);
   ASSERT_EQ(interpreted.trace.size(), translated.trace.size());

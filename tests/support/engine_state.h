@@ -5,6 +5,7 @@
 // the reference. A new engine adds itself to engines(); the engine tests and the code fuzzers
 // run every engine listed here. No test framework here, so the fuzzers can use it too.
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,24 +71,25 @@ struct MachineState {
   std::vector<uint8_t> video;  // the VGA's four planes one after another, when there is one
 };
 
-// The copy of the video planes, byte by byte, is left out of the check of each call's dynamic
-// type (the VGA is polymorphic): checked, it took most of a short run's time in the fuzzers.
-#define TUMKA_PLANE_COPY __attribute__((no_sanitize("vptr")))
-
-// Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine).
-TUMKA_PLANE_COPY inline void snapshot_into(MachineState& s, const pc::Cpu& cpu,
-                                           const pc::Memory& memory, const pc::Clock& clock,
-                                           const pc::Vga* vga = nullptr) {
+// Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine). Its
+// copies are the C library's memcpy, which AddressSanitizer still checks at its entry: the
+// sanitizer's own copy, which an instrumented function's copies go to, moves a byte at a time,
+// and the megabytes a fuzzer's case copies took a tenth of its time.
+__attribute__((no_sanitize("address"))) inline void snapshot_into(MachineState& s,
+                                                                  const pc::Cpu& cpu,
+                                                                  const pc::Memory& memory,
+                                                                  const pc::Clock& clock,
+                                                                  const pc::Vga* vga = nullptr) {
   s.regs = cpu.regs;
   s.now = clock.now();
   s.instructions = cpu.instructions_executed();
   s.segment_wraps = cpu.segment_wraps();
-  s.ram.assign(memory.ram(), memory.ram() + pc::Memory::size);
-  s.video.assign(vga ? 4 * 0x10000 : 0, 0);
-  uint8_t* video = s.video.data();
+  s.ram.resize(pc::Memory::size);
+  std::memcpy(s.ram.data(), memory.ram(), pc::Memory::size);
+  s.video.resize(vga ? 4 * 0x10000 : 0);
   if (vga)
     for (int plane = 0; plane < 4; ++plane)
-      for (uint32_t at = 0; at < 0x10000; ++at) *video++ = vga->plane_byte(plane, uint16_t(at));
+      std::memcpy(s.video.data() + plane * 0x10000, vga->plane(plane).data(), 0x10000);
 }
 inline MachineState snapshot(const pc::Cpu& cpu, const pc::Memory& memory, const pc::Clock& clock,
                              const pc::Vga* vga = nullptr) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -49,9 +50,12 @@ inline std::string tumka_path() {
   return std::string(TUMKA_BINARY_DIR) + "/tumka";
 }
 
-// `args` go to build/tumka through the shell, redirections included.
+// `args` go to build/tumka through the shell, redirections included. A test may run several at
+// once, each from a thread of its own.
 inline CommandResult run_tumka(const std::string& args) {
-  const auto err_path = std::filesystem::temp_directory_path() / ("tumka_err_" + test_id());
+  static std::atomic<unsigned> runs{0};
+  const auto err_path = std::filesystem::temp_directory_path() /
+                        ("tumka_err_" + test_id() + "_" + std::to_string(runs++));
   CommandResult r =
       run_shell("( " + tumka_path() + " " + args + " ) 2>'" + err_path.string() + "'");
   std::ostringstream err;
