@@ -116,7 +116,7 @@ void check_options(const ModOptions& o) {
 // The speakers and the keys, for a run that plays.
 int open_speakers(const ModOptions& o, Session& s) {
   try {
-    s.speakers = std::make_unique<AudioDevice>(o.rate_hz, false);
+    s.speakers = open_audio_device(o.rate_hz, false);
   } catch (const std::runtime_error& e) {
     std::cerr << "tumka: " << e.what() << " (--wav or --no-audio need none)\n";
     return exit_status::sound_not_started;

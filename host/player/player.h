@@ -13,7 +13,7 @@
 #include "host/player/module_song.h"
 #include "host/player/song_watch.h"
 #include "host/run/audio_out.h"
-#include "host/sdl/audio_device.h"
+#include "host/sdl/sdl_module.h"
 #include "host/terminal/status_line.h"
 #include "host/terminal/terminal.h"
 #include "pc/machine.h"

@@ -34,7 +34,7 @@ class QuietStandardError {
 
 }  // namespace
 
-AudioDevice::AudioDevice(int rate_hz, bool any_rate) {
+SdlAudioDevice::SdlAudioDevice(int rate_hz, bool any_rate) {
   // The process's signals stay the front-end's: SDL would take SIGINT and SIGTERM for itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const QuietStandardError quiet;
@@ -56,20 +56,20 @@ AudioDevice::AudioDevice(int rate_hz, bool any_rate) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
-AudioDevice::~AudioDevice() {
+SdlAudioDevice::~SdlAudioDevice() {
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioDevice::queue(const std::vector<int16_t>& samples) {
+void SdlAudioDevice::queue(const std::vector<int16_t>& samples) {
   SDL_QueueAudio(device_, samples.data(), uint32_t(samples.size() * sizeof(int16_t)));
 }
 
-double AudioDevice::queued_seconds() const {
+double SdlAudioDevice::queued_seconds() const {
   return double(SDL_GetQueuedAudioSize(device_)) / sizeof(int16_t) / double(rate_hz_);
 }
 
-void AudioDevice::drain() const {
+void SdlAudioDevice::drain() const {
   while (SDL_GetQueuedAudioSize(device_) > 0) SDL_Delay(10);
 }
 

@@ -1,32 +1,29 @@
 #pragma once
-// The SDL audio device, the one place the program opens one: 16-bit signed mono samples, fed by
-// queueing them; SDL converts to whatever the device plays.
+// The SDL audio device of the SDL module (sdl_module.h), the one place the program opens one.
 #include <SDL.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "host/run/live_view.h"
+#include "host/sdl/sdl_module.h"
 
 namespace host {
 
-class AudioDevice : public AudioSink {
+class SdlAudioDevice : public AudioDevice {
  public:
   // The default device at `rate_hz`; with `any_rate` the device may choose its own rate instead
   // (see rate_hz()). Plays at once. Throws std::runtime_error when SDL has no sound.
-  AudioDevice(int rate_hz, bool any_rate);
-  ~AudioDevice() override;  // stops at once
-  AudioDevice(const AudioDevice&) = delete;
-  AudioDevice& operator=(const AudioDevice&) = delete;
+  SdlAudioDevice(int rate_hz, bool any_rate);
+  ~SdlAudioDevice() override;  // stops at once
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
 
   int rate_hz() const override { return rate_hz_; }
   void queue(const std::vector<int16_t>& samples) override;
   double queued_seconds() const override;
   void pause(bool paused) override { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
-  // Drops what is queued and not yet played.
-  void clear() { SDL_ClearQueuedAudio(device_); }
-  // Waits until what is queued has played.
-  void drain() const;
+  void clear() override { SDL_ClearQueuedAudio(device_); }
+  void drain() const override;
 
  private:
   SDL_AudioDeviceID device_ = 0;

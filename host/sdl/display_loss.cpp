@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "host/base/exit_status.h"
-#include "host/terminal/terminal.h"
 
 namespace host {
 
@@ -17,7 +16,6 @@ void (*cleanup)() = nullptr;
 // Xlib ends the process when this returns, so it never does.
 int on_display_lost(Display*) {
   if (cleanup) cleanup();
-  restore_terminal();
   constexpr const char message[] = "tumka: the display went away; stopping\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, std::strlen(message));
   _exit(exit_status::no_display);
@@ -25,11 +23,8 @@ int on_display_lost(Display*) {
 
 }  // namespace
 
-void set_display_loss_cleanup(void (*finish_outputs)()) {
-  cleanup = finish_outputs;
-}
-
-void end_process_when_x11_display_lost() {
+void end_process_when_x11_display_lost(void (*display_lost)()) {
+  cleanup = display_lost;
   XSetIOErrorHandler(on_display_lost);
 }
 

@@ -5,9 +5,8 @@
 // no-display exit status.
 namespace host {
 
-// What to finish before the process ends that way (the trace, the WAV file); null for nothing.
-void set_display_loss_cleanup(void (*finish_outputs)());
 // Takes over Xlib's handling of a lost connection; call once SDL's X11 video is up.
-void end_process_when_x11_display_lost();
+// `display_lost` (null for nothing) finishes the outputs and gives the terminal back first.
+void end_process_when_x11_display_lost(void (*display_lost)());
 
 }  // namespace host

@@ -79,7 +79,7 @@ int scale_that_fits(int wanted) {
 
 }  // namespace
 
-Window::Window(int wanted_scale, bool fullscreen, bool verbose) {
+Window::Window(int wanted_scale, bool fullscreen, bool verbose, void (*display_lost)()) {
   // The process's signals stay the front-end's: SDL would turn SIGINT into a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The software renderer puts its picture on the screen itself, not through a GL texture.
@@ -106,7 +106,8 @@ Window::Window(int wanted_scale, bool fullscreen, bool verbose) {
     close();
     throw NoDisplay("cannot open a window (" + why + ")");
   }
-  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) end_process_when_x11_display_lost();
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+    end_process_when_x11_display_lost(display_lost);
 }
 
 Window::~Window() {

@@ -1,36 +1,30 @@
 #pragma once
-// The SDL2 window: shows the machine's screen 4:3 from the start, turns key presses into PC keys
-// and keeps its own controls (full screen, screenshot, pause, quit) from the show.
+// The SDL2 window of the SDL module (sdl_module.h): the machine's screen 4:3 from the start.
 #include <SDL.h>
 
 #include <optional>
 
 #include "host/base/keys.h"
-#include "host/frames/frame_view.h"
-#include "host/run/live_view.h"
 #include "host/run/outcome.h"
-#include "pc/vga/vga.h"
+#include "host/sdl/sdl_module.h"
 
 namespace host {
 
-class Window {
+class Window : public WindowDevice {
  public:
   // Opens the window at once, at `scale` or the largest scale below it that the screen holds
   // (said on standard error when `verbose`). Throws NoDisplay when it cannot. Ctrl+Q and
   // closing it throw WindowClosed; Pause or Ctrl+P ask to pause or resume, F12 for a screenshot.
-  Window(int scale, bool fullscreen, bool verbose = false);
-  ~Window();
+  // `display_lost` runs before the process ends when the X display goes away.
+  Window(int scale, bool fullscreen, bool verbose, void (*display_lost)());
+  ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows the frame: one upload and one draw, none at all when it equals the frame shown.
-  void present(const pc::FrameImage& frame);
-  // Handles pending events (redrawing when the window needs it) and the window's controls.
-  // Throws WindowClosed on Ctrl+Q or when the user closed the window.
-  ViewInput poll();
-  // The picture as the window shows it, 4:3 at its size on the screen, at least 640 x 480.
-  RgbImage picture() const;
-  void set_paused(bool paused);
+  void present(const pc::FrameImage& frame) override;
+  ViewInput poll() override;
+  RgbImage picture() const override;
+  void set_paused(bool paused) override;
 
  private:
   void open(int scale, bool fullscreen);

@@ -8,22 +8,26 @@
 
 #include "host/files/png_writer.h"
 #include "host/run/show_host.h"
-#include "host/sdl/audio_device.h"
-#include "host/sdl/display_loss.h"
 
 namespace host {
 
 namespace {
+
 constexpr int wanted_audio_rate_hz = 48000;  // the device may choose its own
+
+// Before the process ends for a lost display: the running show's files, and the terminal.
+void finish_for_display_loss() {
+  finish_running_show_outputs();
+  restore_terminal();
+}
+
 }  // namespace
 
 WindowView::WindowView(int scale, bool fullscreen, bool verbose)
-    : window_(scale, fullscreen, verbose) {
-  set_display_loss_cleanup(finish_running_show_outputs);
-}
+    : window_(open_window(scale, fullscreen, verbose, finish_for_display_loss)) {}
 
 void WindowView::present(const pc::FrameInfo&, const pc::FrameImage& frame) {
-  window_.present(frame);
+  window_->present(frame);
 }
 
 // F12: the picture as the window shows it, in the first free tumka-NNNN.png of the current
@@ -40,7 +44,7 @@ void WindowView::save_picture() {
     return;
   }
   try {
-    const RgbImage picture = window_.picture();
+    const RgbImage picture = window_->picture();
     write_png_rgb(name, picture.width, picture.height, picture.rgb);
     std::cerr << "tumka: screenshot " << name << "\n";
   } catch (const std::exception& e) {
@@ -50,7 +54,7 @@ void WindowView::save_picture() {
 
 std::unique_ptr<AudioSink> WindowView::open_audio() {
   try {
-    return std::make_unique<AudioDevice>(wanted_audio_rate_hz, true);
+    return open_audio_device(wanted_audio_rate_hz, true);
   } catch (const std::runtime_error& e) {
     // The show goes on, silent and paced by the clock; its status is not changed by this.
     std::cerr << "tumka: " << e.what() << "; the show plays on without sound\n";

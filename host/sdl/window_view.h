@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/run/live_view.h"
-#include "host/sdl/window.h"
+#include "host/sdl/sdl_module.h"
 #include "host/terminal/terminal.h"
 
 namespace host {
@@ -18,16 +18,16 @@ class WindowView : public LiveView {
   WindowView(int scale, bool fullscreen, bool verbose);
 
   void present(const pc::FrameInfo& info, const pc::FrameImage& frame) override;
-  ViewInput poll() override { return window_.poll(); }
+  ViewInput poll() override { return window_->poll(); }
   std::vector<Key> keys_now() override { return terminal_.read_keys(); }
   void save_picture() override;
-  void set_paused(bool paused) override { window_.set_paused(paused); }
+  void set_paused(bool paused) override { window_->set_paused(paused); }
   std::unique_ptr<AudioSink> open_audio() override;
   void wait(std::chrono::nanoseconds time) override;
 
  private:
   RawTerminal terminal_;
-  Window window_;
+  std::unique_ptr<WindowDevice> window_;
 };
 
 }  // namespace host

@@ -110,9 +110,16 @@ struct Translator::Region {
   bool matches(const uint8_t* ram) const {
     for (const Cover& c : covers) {
       const uint8_t* page = ram + (c.page << Memory::code_page_bits);
-      for (unsigned at = 0; at < 256; ++at)
-        if (((c.bytes[at >> 6] & ~c.live[at >> 6]) >> (at & 63)) & 1 && page[at] != c.was[at])
-          return false;
+      for (unsigned w = 0; w < 4; ++w) {
+        // Run by run of the bytes it relies on: instructions lie together.
+        for (uint64_t left = c.bytes[w] & ~c.live[w]; left != 0;) {
+          const unsigned from = unsigned(std::countr_zero(left));
+          const unsigned n = unsigned(std::countr_one(left >> from));
+          const unsigned at = 64 * w + from;
+          if (std::memcmp(page + at, c.was.data() + at, n) != 0) return false;
+          left = n + from == 64 ? 0 : left & (~uint64_t(0) << (from + n));
+        }
+      }
     }
     return true;
   }
@@ -285,8 +292,7 @@ Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
   if (Region* again = revive(slot)) return again;
   const jit::RegionKey key = key_of(cpu_.regs);
   if (regions_.size() >= max_regions) flush();
-  jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip,
-                                  [this](uint32_t at) { return patched_bits(at); });
+  jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip, patched_.data());
   auto region = std::make_unique<Region>();
   region->linear = linear;
   region->key = key;
@@ -364,13 +370,15 @@ void Translator::page_marked(unsigned page) {
 // A shelved region for the registers the run starts with whose bytes are back as they were,
 // enlisted again.
 Translator::Region* Translator::revive(Slot& slot) {
-  for (Region** link = &slot.shelved; *link; link = &(*link)->next) {
+  Region* before = nullptr;
+  for (Region** link = &slot.shelved; *link; before = *link, link = &(*link)->next) {
     Region* r = *link;
     if (!r->made_for(cpu_.regs) || !made_again(*r)) continue;
     if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
                      [this](const Pages& p) { return no_code_on(p); }))
       continue;
     *link = r->next;
+    if (slot.shelved_last == r) slot.shelved_last = before;
     --slot.shelf;
     slot.backoff = 0;
     r->revived = true;
@@ -497,8 +505,9 @@ void Translator::drop(Region* region) {
     }
   }
   if (region->code && slot.shelf < max_shelf) {
-    region->next = slot.shelved;
-    slot.shelved = region;
+    region->next = nullptr;
+    (slot.shelved_last ? slot.shelved_last->next : slot.shelved) = region;
+    slot.shelved_last = region;
     ++slot.shelf;
     return;
   }
@@ -546,12 +555,6 @@ void Translator::set_video() {
                       : stores->interleaved      ? jit::State::video_interleaved
                                                  : jit::State::video_planes;
   for (int p = 0; p < 4; ++p) state_.video_plane[p] = stores ? stores->plane[size_t(p)] : nullptr;
-}
-
-uint16_t Translator::patched_bits(uint32_t linear) const {
-  const size_t word = linear >> 6, shift = linear & 63, words = patched_.size();
-  const uint64_t low = patched_[word] >> shift;
-  return uint16_t(shift == 0 ? low : low | patched_[(word + 1) % words] << (64 - shift));
 }
 
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {

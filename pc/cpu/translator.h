@@ -56,9 +56,12 @@ class Translator {
   };
   struct Slot {
     Region* regions = nullptr;  // those at this linear address, one per key
-    Region* shelved = nullptr;  // dropped ones, kept in case their bytes come back
-    uint16_t arrivals = 0;      // since it was last translated or rewritten
-    uint8_t shelf = 0;          // how many are shelved
+    // Dropped ones, kept in case their bytes come back, oldest first: a routine remade from a
+    // round of shapes finds the one it needs at the front.
+    Region* shelved = nullptr;
+    Region* shelved_last = nullptr;
+    uint16_t arrivals = 0;  // since it was last translated or rewritten
+    uint8_t shelf = 0;      // how many are shelved
     // Regions dropped here before they paid back their translation, once the shelf is full
     // of shapes that never came back: each doubles the arrivals wanted. One revived sets it
     // back: code made again as it was before is worth translating, however few times it runs
@@ -85,7 +88,6 @@ class Translator {
   void flush();
   void emit_thunks();
   void set_video();
-  uint16_t patched_bits(uint32_t linear) const;
   static uint32_t step_in_place(jit::State* state, uint32_t ip);
   static void video_write(jit::State* state, uint32_t offset, uint32_t value);
 

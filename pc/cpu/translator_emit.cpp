@@ -27,27 +27,35 @@ class RegionEmitter {
 
   void run() {
     const size_t n = p_.blocks.size();
-    for (size_t b = 0; b < n; ++b) {
-      entry_.push_back(a_.newLabel());
-      taken_entry_.push_back(a_.newLabel());
-      after_check_.push_back(a_.newLabel());
-    }
-    a_.jmp(after_check_[size_t(p_.entry)]);
+    entry_.resize(n);
+    taken_entry_.resize(n);
+    after_check_.resize(n);
+    const Block& first = p_.blocks[size_t(p_.entry)];
+    // The region starts at its entry block's instructions: past its check, which the run
+    // loop's budget has covered, and the taken branch's charge.
+    if (p_.entry != 0 || first.check || first.taken_target)
+      a_.jmp(made(after_check_, size_t(p_.entry)));
     for (size_t b = 0; b < n; ++b) emit_block(b);
-    e_.emit_cold();
+    e_.emit_far_jumps();
   }
 
  private:
+  // Labels are made when something first goes there: a branch ahead, or the block itself.
+  Label made(std::vector<Label>& labels, size_t b) {
+    if (!labels[b].isValid()) labels[b] = a_.newLabel();
+    return labels[b];
+  }
+
   void emit_block(size_t b) {
     const Block& block = p_.blocks[b];
     flags_.clear();
     if (block.taken_target) {
-      a_.bind(taken_entry_[b]);
+      a_.bind(made(taken_entry_, b));
       a_.add(acc, imm_cycles(isa::branch_taken, 0));
     }
-    a_.bind(entry_[b]);
+    a_.bind(made(entry_, b));
     if (block.exit) {
-      a_.bind(after_check_[b]);
+      if (after_check_[b].isValid()) a_.bind(after_check_[b]);
       return leave_at(block.start);
     }
     if (block.check) {
@@ -55,13 +63,13 @@ class RegionEmitter {
       a_.lea(x86::r11, x86::ptr(acc, int32_t(uint64_t(block.span) << acc_cycle_shift)));
       a_.cmp(x86::r11, x86::qword_ptr(st, int32_t(offsetof(State, limit))));
       a_.jae(out);
-      e_.cold([this, out, start = block.start] {
+      e_.cold([&] {
         a_.bind(out);
         a_.mov(x86::byte_ptr(st, int32_t(offsetof(State, out_of_time))), 1);
-        leave_at(start);
+        leave_at(block.start);
       });
     }
-    a_.bind(after_check_[b]);
+    if (after_check_[b].isValid()) a_.bind(after_check_[b]);
     a_.add(acc, imm_cycles(block.cycles, block.count));
     e_.block = b;
     for (uint32_t i = block.first; i < block.first + block.count; ++i) {
@@ -73,7 +81,7 @@ class RegionEmitter {
 
   void leave_at(uint16_t ip) {
     a_.mov(x86::word_ptr(st, ip_offset), ip);
-    a_.jmp(Imm(e_.thunks.exit));
+    e_.jmp(e_.thunks.exit);
   }
 
   // Where a branch to block `to` goes: its entry, or a stub that first puts the live flags
@@ -81,15 +89,16 @@ class RegionEmitter {
   Label edge(int to, bool taken) {
     const Block& target = p_.blocks[size_t(to)];
     const uint16_t need = flags_.pending_of(target.live_in);
-    if (need == 0) return taken ? taken_entry_[size_t(to)] : entry_[size_t(to)];
+    if (need == 0) return taken ? made(taken_entry_, size_t(to)) : made(entry_, size_t(to));
     const Label stub = a_.newLabel();
-    e_.cold([this, stub, need, held = flags_.pending(), taken, to] {
+    const HostFlags held = flags_.pending();
+    e_.cold([&] {
       a_.bind(stub);
-      flags_.set(held);
       flags_.materialize(need);
       if (taken) a_.add(acc, imm_cycles(isa::branch_taken, 0));
-      a_.jmp(entry_[size_t(to)]);
+      a_.jmp(made(entry_, size_t(to)));
     });
+    flags_.set(held);
     return stub;
   }
 
@@ -99,7 +108,7 @@ class RegionEmitter {
     const Block& target = p_.blocks[size_t(to)];
     flags_.materialize(flags_.pending_of(target.live_in));
     if (size_t(to) == from + 1 && !target.taken_target) return;
-    a_.jmp(entry_[size_t(to)]);
+    a_.jmp(made(entry_, size_t(to)));
   }
 
   void emit_end(size_t b) {
@@ -176,8 +185,6 @@ class RegionEmitter {
     }
     go_to(b, block.next);
   }
-
-  // ---- flags ------------------------------------------------------------------------------
 
   Emission e_;
   x86::Assembler& a_;

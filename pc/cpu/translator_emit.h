@@ -21,7 +21,7 @@ namespace pc::jit {
 struct Thunks {
   uint64_t enter = 0;       // void enter(State*, const void* region): loads the registers, jumps in
   uint64_t exit = 0;        // where regions leave: stores the registers, returns from enter
-  uint64_t step = 0;        // runs the instruction at IP r11d with the interpreter
+  uint64_t step = 0;        // runs the instruction at IP r11w with the interpreter
   uint64_t step_flags = 0;  // the same, then the host flags as the guest's
   uint64_t video_byte = 0;  // stores r9b at offset r11d of the video window
 };

@@ -39,9 +39,9 @@ void InstructionEmitter::emit_alu(const Insn& in) {
       }
     }
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, in.stores, sp.slow);
-    if (!m.always_slow) {
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, in.stores, sp);
+    if (m.ram()) {
       if (in.source == Source::reg) {
         with_reg(in.reg, in.word, [&](const Gp& r) {
           carry();
@@ -53,7 +53,7 @@ void InstructionEmitter::emit_alu(const Insn& in) {
         a_.emit(id, m.mem, s);
       }
     }
-    a_.bind(sp.resume);
+    mem_.finish(sp);
   }
   flags_.set(logic ? HostFlags{logic_flags, af} : HostFlags{arith_flags, 0});
 }
@@ -68,10 +68,10 @@ void InstructionEmitter::emit_unary(const Insn& in) {
   if (!in.rm_memory) {
     a_.emit(id, reg(in.rm, in.word));
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, true, sp.slow);
-    if (!m.always_slow) a_.emit(id, m.mem);
-    a_.bind(sp.resume);
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, true, sp);
+    if (m.ram()) a_.emit(id, m.mem);
+    mem_.finish(sp);
   }
   switch (which) {
     case 0:
@@ -103,10 +103,10 @@ void InstructionEmitter::emit_mul(const Insn& in) {
   if (!in.rm_memory) {
     a_.emit(id, reg(in.rm, in.word));
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, false, sp.slow);
-    if (!m.always_slow) a_.emit(id, m.mem);
-    a_.bind(sp.resume);
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, false, sp);
+    if (m.ram()) a_.emit(id, m.mem);
+    mem_.finish(sp);
   }
   after_multiply(in.word ? Gp(x86::ax) : Gp(x86::al));
 }
@@ -125,10 +125,10 @@ void InstructionEmitter::emit_imul3(const Insn& in) {
   if (!in.rm_memory) {
     multiply(g16[in.rm]);
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, false, sp.slow);
-    if (!m.always_slow) multiply(m.mem);
-    a_.bind(sp.resume);
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, false, sp);
+    if (m.ram()) multiply(m.mem);
+    mem_.finish(sp);
   }
   after_multiply(d);
 }
@@ -148,13 +148,13 @@ void InstructionEmitter::emit_shift(const Insn& in) {
     if (carry_in) a_.bt(flags, 0);
     a_.emit(id, reg(in.rm, in.word), count);
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, true, sp.slow);
-    if (!m.always_slow) {
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, true, sp);
+    if (m.ram()) {
       if (carry_in) a_.bt(flags, 0);
       a_.emit(id, m.mem, count);
     }
-    a_.bind(sp.resume);
+    mem_.finish(sp);
   }
   flags_.clear();
 }

@@ -4,10 +4,10 @@
 // main line, the instruction being emitted).
 #include <asmjit/x86.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <utility>
+#include <new>
 #include <vector>
 
 #include "pc/cpu/translator_emit.h"
@@ -60,11 +60,17 @@ inline Imm imm_cycles(uint32_t cycles, uint32_t count) {
 }
 
 // The emission of one region. The region emitter moves `block` and `index` along the plan; the
-// other parts read them and emit at the assembler's position, or keep code for after the main
-// line (`cold`), where it costs the fast path nothing.
+// other parts read them and emit at the assembler's position, or put code after the main line
+// (`cold`), where it costs the fast path nothing: a second section, laid out after the first,
+// that code goes into as soon as it is known.
 struct Emission {
   Emission(CodeHolder& code, const Plan& plan, const Thunks& thunks)
-      : a(&code), plan(plan), thunks(thunks) {}
+      : a(&code), plan(plan), thunks(thunks) {
+    // It fails only for want of memory, which the translator does without.
+    if (code.newSection(&cold_, ".cold", SIZE_MAX, SectionFlags::kExecutable) != kErrorOk)
+      throw std::bad_alloc();
+    count_rest();
+  }
 
   x86::Assembler a;
   const Plan& plan;
@@ -73,25 +79,62 @@ struct Emission {
   uint32_t index = 0;  // the instruction being emitted
 
   const Insn& insn() const { return plan.insns[index]; }
+  // Emits what `f` emits after the main line.
   template <class F>
   void cold(F f) {
-    cold_.push_back(std::function<void()>(std::move(f)));
-  }
-  // The cold code, after the region's main line; a piece may keep more.
-  void emit_cold() {
-    for (size_t c = 0; c < cold_.size(); ++c) cold_[c]();
+    Section* const was = a.currentSection();
+    a.section(cold_);
+    f();
+    a.section(was);
   }
   // The cycles and count of the block's instructions after the current one, as R12 counts them.
-  uint32_t rest_of_block() const {
-    const Block& b = plan.blocks[block];
-    uint32_t cycles = 0, count = 0;
-    for (uint32_t i = index + 1; i < b.first + b.count; ++i)
-      cycles += plan.insns[i].cycles, ++count;
-    return uint32_t((uint64_t(cycles) << acc_cycle_shift) | count);
+  uint32_t rest_of_block() const { return rest_[index]; }
+
+  // A call or jump to one of the shared pieces. After the main line it goes through a jump at
+  // the main line's end: asmjit works an absolute target out from the start of the section it
+  // is emitting, before the sections are laid out one after the other.
+  void call(uint64_t target) {
+    a.currentSection() == cold_ ? void(a.call(far_jump(target))) : void(a.call(Imm(target)));
+  }
+  void jmp(uint64_t target) {
+    a.currentSection() == cold_ ? void(a.jmp(far_jump(target))) : void(a.jmp(Imm(target)));
+  }
+  // After the region's last block: the jumps that code after the main line goes through.
+  void emit_far_jumps() {
+    for (const FarJump& f : far_) {
+      if (!f.label.isValid()) break;
+      a.bind(f.label);
+      a.jmp(Imm(f.target));
+    }
   }
 
  private:
-  std::vector<std::function<void()>> cold_;
+  struct FarJump {
+    uint64_t target = 0;
+    Label label;
+  };
+  Label far_jump(uint64_t target) {
+    for (FarJump& f : far_) {
+      if (!f.label.isValid()) f = {target, a.newLabel()};
+      if (f.target == target) return f.label;
+    }
+    return Label();  // more targets than pieces: the assembler refuses the jump
+  }
+
+  void count_rest() {
+    rest_.resize(plan.insns.size());
+    for (const Block& b : plan.blocks) {
+      uint64_t rest = 0;
+      for (uint32_t i = b.first + b.count; i-- > b.first;) {
+        rest_[i] = uint32_t(rest);
+        rest += (uint64_t(plan.insns[i].cycles) << acc_cycle_shift) | 1;
+      }
+    }
+  }
+
+  Section* cold_ = nullptr;
+  std::vector<uint32_t> rest_;  // rest_of_block() of each instruction
+  std::array<FarJump, 4> far_;  // exit, step, step with flags, video byte: as first used
 };
 
 }  // namespace pc::jit::emit

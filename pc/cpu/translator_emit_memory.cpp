@@ -4,23 +4,9 @@
 
 namespace pc::jit::emit {
 
-SlowPath MemoryAccess::slow_path(bool leaves, std::function<void()> then) {
-  const SlowPath sp{a_.newLabel(), a_.newLabel()};
-  const Insn& in = e_.insn();
-  const bool restores = in.defines != 0;
-  e_.cold([this, sp, leaves, restores, then, ip = in.ip, rest = e_.rest_of_block()] {
-    a_.bind(sp.slow);
-    call_step(ip, rest, restores);
-    if (then) then();
-    leaves ? a_.jmp(Imm(e_.thunks.exit)) : a_.jmp(sp.resume);
-  });
-  return sp;
-}
-
 void MemoryAccess::call_step(uint16_t ip, uint32_t rest, bool restores_host_flags) {
-  a_.mov(x86::r11d, ip);
-  a_.mov(x86::r10d, rest);
-  a_.call(Imm(restores_host_flags ? e_.thunks.step_flags : e_.thunks.step));
+  a_.mov(x86::r11, Imm((uint64_t(rest) << 16) | ip));
+  e_.call(restores_host_flags ? e_.thunks.step_flags : e_.thunks.step);
 }
 
 Offset MemoryAccess::ea_offset(const Insn& in, const Gp& r, bool may_stay) {
@@ -49,17 +35,21 @@ Mem MemoryAccess::lea_address(const Insn& in) {
 }
 
 Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bool store,
-                             Label slow, const Label* video) {
+                             SlowPath& sp, bool video) {
   const uint32_t size = word ? 2 : 1;
   const uint32_t last_byte = plain_ram_end - size;  // the last linear address that fits
   Access access;
   access.index = r;
-  const Label past_ram = video ? *video : slow;
-  access.to_video = video != nullptr;
-  const auto always_slow = [&](Label to) {
-    a_.jmp(to);
-    access.always_slow = true;
+  const auto always_slow = [&] {
+    a_.jmp(sp.entry());
+    access.place = Place::slow;
     return access;
+  };
+  // A check's way out for an address past plain RAM.
+  const auto past_ram = [&] {
+    if (!video) return sp.entry();
+    access.video = a_.newLabel();
+    return access.video;
   };
   if (p_.segment_known(seg, e_.index)) {
     const uint32_t base = p_.segment_base(seg, e_.index);
@@ -70,39 +60,51 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       const uint32_t linear = base + off.value;
       access.constant = true;
       access.linear = linear;
-      if (word && off.value == 0xFFFF) return always_slow(slow);
-      if (linear > last_byte) return always_slow(past_ram);
+      if (word && off.value == 0xFFFF) return always_slow();
+      if (linear > last_byte) {
+        if (!video || linear - Memory::video_base > 0xFFFF) return always_slow();
+        access.place = Place::video;
+        access.bounded = true;
+        return access;
+      }
       if (checked(store)) {
         const uint32_t page = linear >> Memory::code_page_bits;
         const bool two = ((linear + size - 1) >> Memory::code_page_bits) != page;
         a_.cmp(x86::ptr(ram, marks_offset + int32_t(page), two ? 2 : 1), 0);
-        a_.jne(slow);
+        a_.jne(sp.entry());
       }
       access.mem = x86::ptr(ram, int32_t(linear), size);
       return access;
     }
-    if (base > last_byte) return always_slow(past_ram);
+    if (base > last_byte) {  // every offset lies past plain RAM
+      if (!video || base - Memory::video_base > 0xFFFF) return always_slow();
+      access.place = Place::video;
+      access.bounded = base == Memory::video_base;
+      return access;
+    }
     const uint32_t bound = std::min<uint32_t>(0x10000 - size, last_byte - base);
     if (bound < 0xFFFF) {
       a_.cmp(idx, bound);
-      a_.ja(past_ram);
+      a_.ja(past_ram());
+      access.bounded = true;  // the base lies below the window: offsets reach its first 64 KiB
     }
-    if (checked(store)) mark_check(idx, int32_t(base), size, slow);
+    if (checked(store)) mark_check(idx, int32_t(base), size, sp.entry());
     access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
     return access;
   }
   if (off.in.isValid()) a_.mov(r, off.in);
   if (off.constant) {
-    if (word && off.value == 0xFFFF) return always_slow(slow);
+    if (word && off.value == 0xFFFF) return always_slow();
     a_.mov(r, off.value);
   } else if (word) {
     a_.cmp(r, 0xFFFF);
-    a_.je(slow);
+    a_.je(sp.entry());
   }
   a_.add(r, x86::dword_ptr(st, base_offset(seg)));
   a_.cmp(r, last_byte);
-  a_.ja(past_ram);
-  if (checked(store)) mark_check(r, 0, size, slow);
+  a_.ja(past_ram());
+  access.index = r;
+  if (checked(store)) mark_check(r, 0, size, sp.entry());
   access.mem = x86::ptr(ram, r.r64(), 0, 0, size);
   return access;
 }
@@ -114,20 +116,20 @@ void MemoryAccess::mark_check(const Gp& r, int32_t disp, uint32_t size, Label sl
   a_.jne(slow);
 }
 
-Access MemoryAccess::rm_access(const Insn& in, bool store, Label slow, const Label* video) {
+Access MemoryAccess::rm_access(const Insn& in, bool store, SlowPath& sp, bool video) {
   const bool swaps = !in.word && in.source == Source::reg && in.reg >= 4;
-  return prepare(ea_offset(in, x86::r9d, !swaps), x86::r9d, in.seg, in.word, store, slow, video);
+  return prepare(ea_offset(in, x86::r9d, !swaps), x86::r9d, in.seg, in.word, store, sp, video);
 }
 
-Access MemoryAccess::push_access(const Gp& r, Label slow) {
+Access MemoryAccess::push_access(const Gp& r, SlowPath& sp) {
   a_.lea(r, x86::ptr(x86::r8, -2));
   a_.movzx(r, r.r16());
-  return prepare({}, r, seg_ss, true, true, slow);
+  return prepare({}, r, seg_ss, true, true, sp);
 }
 
-Access MemoryAccess::pop_access(const Gp& r, Label slow) {
+Access MemoryAccess::pop_access(const Gp& r, SlowPath& sp) {
   a_.mov(r, x86::r8d);
-  return prepare({}, r, seg_ss, true, false, slow);
+  return prepare({}, r, seg_ss, true, false, sp);
 }
 
 void MemoryAccess::video_byte(const Operand& v) {
@@ -139,7 +141,7 @@ void MemoryAccess::video_byte(const Operand& v) {
   } else if (v.as<Gp>().id() != x86::r9.id()) {
     a_.movzx(x86::r9d, v.as<Gp>());
   }
-  a_.call(Imm(e_.thunks.video_byte));
+  e_.call(e_.thunks.video_byte);
 }
 
 }  // namespace pc::jit::emit

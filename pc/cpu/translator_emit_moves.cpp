@@ -19,19 +19,21 @@ void InstructionEmitter::emit_mov(const Insn& in) {
     if (in.word) return void(a_.mov(g32[in.rm], uint16_t(in.imm)));
     return void(a_.mov(g8[in.rm], s.as<Imm>()));
   }
-  const SlowPath sp = mem_.slow_path();
+  SlowPath sp(e_);
   const bool byte_store = in.stores && !in.word;
-  const Label video = a_.newLabel();
-  const Access m = mem_.rm_access(in, in.stores, sp.slow, byte_store ? &video : nullptr);
+  const Access m = mem_.rm_access(in, in.stores, sp, byte_store);
   if (byte_store) {
-    mem_.video_store(video, m, sp.slow, sp.resume, [this, in]() -> Operand {
-      if (in.source == Source::reg) return g8[in.reg];
-      if (!in.live_imm) return Imm(int64_t(int8_t(in.imm)));
-      a_.movzx(x86::r9d, x86::byte_ptr(ram, int32_t(p_.linear(uint16_t(in.ip + in.imm_offset)))));
-      return x86::r9b;
-    });
+    mem_.video_store(
+        m, sp, [&sp] { return sp.resume(); },
+        [this, &in]() -> Operand {
+          if (in.source == Source::reg) return g8[in.reg];
+          if (!in.live_imm) return Imm(int64_t(int8_t(in.imm)));
+          a_.movzx(x86::r9d,
+                   x86::byte_ptr(ram, int32_t(p_.linear(uint16_t(in.ip + in.imm_offset)))));
+          return x86::r9b;
+        });
   }
-  if (!m.always_slow) {
+  if (m.ram()) {
     if (in.source == Source::imm) {
       const Operand s = immediate(in, in.word);
       if (is_reg(s)) {
@@ -44,7 +46,7 @@ void InstructionEmitter::emit_mov(const Insn& in) {
                [&](const Gp& r) { in.to_reg ? load(r, m.mem) : void(a_.mov(m.mem, r)); });
     }
   }
-  a_.bind(sp.resume);
+  mem_.finish(sp);
   flags_.clear();
 }
 
@@ -60,13 +62,13 @@ void InstructionEmitter::emit_mov_to_sreg(const Insn& in) {
     a_.movzx(x86::r11d, g16[in.rm]);
     set_segment(in.reg);
   } else {
-    const SlowPath sp = mem_.slow_path();
-    const Access m = mem_.rm_access(in, false, sp.slow);
-    if (!m.always_slow) {
+    SlowPath sp(e_);
+    const Access m = mem_.rm_access(in, false, sp);
+    if (m.ram()) {
       a_.movzx(x86::r11d, m.mem);
       set_segment(in.reg);
     }
-    a_.bind(sp.resume);
+    mem_.finish(sp);
   }
   flags_.clear();
 }
@@ -74,13 +76,13 @@ void InstructionEmitter::emit_mov_to_sreg(const Insn& in) {
 void InstructionEmitter::emit_mov_from_sreg(const Insn& in) {
   const Mem sreg = x86::word_ptr(st, sreg_offset[in.reg]);
   if (!in.rm_memory) return void(a_.movzx(g32[in.rm], sreg));
-  const SlowPath sp = mem_.slow_path();
-  const Access m = mem_.rm_access(in, true, sp.slow);
-  if (!m.always_slow) {
+  SlowPath sp(e_);
+  const Access m = mem_.rm_access(in, true, sp);
+  if (m.ram()) {
     a_.movzx(x86::r11d, sreg);
     a_.mov(m.mem, x86::r11w);
   }
-  a_.bind(sp.resume);
+  mem_.finish(sp);
   flags_.clear();
 }
 
@@ -91,7 +93,7 @@ void InstructionEmitter::emit_lea(const Insn& in) {
 
 // LES, LDS: the offset word, then the segment word two bytes on (within the segment).
 void InstructionEmitter::emit_load_far(const Insn& in) {
-  const SlowPath sp = mem_.slow_path();
+  SlowPath sp(e_);
   const Offset first = mem_.ea_offset(in, x86::r9d);
   Offset second = first;
   if (first.constant) {
@@ -100,15 +102,14 @@ void InstructionEmitter::emit_load_far(const Insn& in) {
     a_.lea(x86::r10d, x86::ptr(x86::r9, 2));
     a_.movzx(x86::r10d, x86::r10w);
   }
-  const Access low = mem_.prepare(first, x86::r9d, in.seg, true, false, sp.slow);
-  const Access high =
-      low.always_slow ? low : mem_.prepare(second, x86::r10d, in.seg, true, false, sp.slow);
-  if (!high.always_slow) {
+  const Access low = mem_.prepare(first, x86::r9d, in.seg, true, false, sp);
+  const Access high = low.ram() ? mem_.prepare(second, x86::r10d, in.seg, true, false, sp) : low;
+  if (high.ram()) {
     a_.movzx(x86::r11d, high.mem);
     a_.movzx(g32[in.reg], low.mem);
     set_segment(in.sub);
   }
-  a_.bind(sp.resume);
+  mem_.finish(sp);
   flags_.clear();
 }
 
@@ -117,9 +118,9 @@ void InstructionEmitter::emit_xchg(const Insn& in) {
     if (in.rm != in.reg) a_.xchg(reg(in.rm, in.word), reg(in.reg, in.word));
     return;
   }
-  const SlowPath sp = mem_.slow_path();
-  const Access m = mem_.rm_access(in, true, sp.slow);
-  if (!m.always_slow) {
+  SlowPath sp(e_);
+  const Access m = mem_.rm_access(in, true, sp);
+  if (m.ram()) {
     const Gp t = in.word ? Gp(x86::r11w) : Gp(x86::r11b);
     a_.movzx(x86::r11d, m.mem);
     with_reg(in.reg, in.word, [&](const Gp& r) {
@@ -127,18 +128,18 @@ void InstructionEmitter::emit_xchg(const Insn& in) {
       a_.mov(r, t);
     });
   }
-  a_.bind(sp.resume);
+  mem_.finish(sp);
   flags_.clear();
 }
 
 void InstructionEmitter::emit_xlat(const Insn& in) {
-  const SlowPath sp = mem_.slow_path();
+  SlowPath sp(e_);
   a_.movzx(x86::r9d, x86::al);
   a_.add(x86::r9d, x86::ebx);
   a_.movzx(x86::r9d, x86::r9w);
-  const Access m = mem_.prepare({}, x86::r9d, in.seg, false, false, sp.slow);
-  if (!m.always_slow) a_.mov(x86::al, m.mem);
-  a_.bind(sp.resume);
+  const Access m = mem_.prepare({}, x86::r9d, in.seg, false, false, sp);
+  if (m.ram()) a_.mov(x86::al, m.mem);
+  mem_.finish(sp);
   flags_.clear();
 }
 

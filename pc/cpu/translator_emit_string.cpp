@@ -18,22 +18,23 @@ bool InstructionEmitter::emit_string(const Insn& in) {
   const bool to_dest = op != 0xAC;  // every form but LODS meets ES:DI
   const bool byte_store = in.stores && !in.word;
   const Insn* add = from_source ? add_to_si_next() : nullptr;
-  const SlowPath sp = mem_.slow_path(
-      false,
-      add ? std::function<void()>([this, add, keep = in.defines != 0] { add_to_si(*add, 0, keep); })
-          : nullptr);
-  const Label video = a_.newLabel(), stored = a_.newLabel();
+  SlowPath sp(e_);
+  Label stored;  // where a store that went to the video window goes on: the indexes' steps
   Access source, dest;
   if (from_source)
-    source = mem_.prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp.slow);
-  if (to_dest && !source.always_slow) {
-    dest = mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp.slow,
-                        byte_store ? &video : nullptr);
+    source = mem_.prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp);
+  if (to_dest && source.ram()) {
+    dest =
+        mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp, byte_store);
   }
-  const bool fast = !source.always_slow && !dest.always_slow;
-  if (byte_store && !source.always_slow) {
+  const bool fast = source.ram() && dest.ram();
+  if (byte_store && source.ram()) {
     // The stored byte: AL, or the source's, loaded again once the address is known.
-    mem_.video_store(video, dest, sp.slow, stored, [this, op, source]() -> Operand {
+    const auto go_on = [&] {
+      if (!stored.isValid()) stored = a_.newLabel();
+      return stored;
+    };
+    mem_.video_store(dest, sp, go_on, [this, op, &source]() -> Operand {
       if (op == 0xAA) return x86::al;
       a_.movzx(x86::r9d, source.mem);
       return x86::r9b;
@@ -62,9 +63,9 @@ bool InstructionEmitter::emit_string(const Insn& in) {
         break;
     }
   }
-  if (fast || (byte_store && !source.always_slow)) {
-    a_.bind(stored);
-    const bool keep_flags = in.defines != 0;
+  const bool keep_flags = in.defines != 0;
+  if (fast || dest.place == Place::video || stored.isValid()) {
+    if (stored.isValid()) a_.bind(stored);
     if (add) {
       add_to_si(*add, step, keep_flags);
     } else if (from_source) {
@@ -72,7 +73,9 @@ bool InstructionEmitter::emit_string(const Insn& in) {
     }
     if (to_dest) step_index(x86::di, step, keep_flags);
   }
-  a_.bind(sp.resume);
+  mem_.finish(sp, [&] {
+    if (add) add_to_si(*add, 0, keep_flags);
+  });
   flags_.set(in.defines ? HostFlags{arith_flags, 0} : HostFlags{});
   return add != nullptr;
 }

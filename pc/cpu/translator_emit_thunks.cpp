@@ -47,9 +47,10 @@ ThunkLabels emit_thunks(CodeHolder& code, StepHelper step, VideoHelper video) {
   for (int n = 5; n >= 0; --n) a.pop(saved[n]);
   a.ret();
 
-  // Step: IP in R11D, the rest of the block's count in R10D. Called with RSP a multiple of 16
-  // less 8; the push of R10 makes it one for the helper. Returns, or leaves the region when the
-  // instruction rewrote it. The second entry also loads the host flags from the guest's.
+  // Step: IP in the low word of R11, the rest of the block's count above it. Called with RSP a
+  // multiple of 16 less 8; the push of that count makes it one for the helper. Returns, or
+  // leaves the region when the instruction rewrote it. The second entry also loads the host
+  // flags from the guest's.
   const Label step_body = a.newLabel(), left = a.newLabel();
   a.bind(labels.step_flags);
   a.call(step_body);
@@ -61,8 +62,10 @@ ThunkLabels emit_thunks(CodeHolder& code, StepHelper step, VideoHelper video) {
   a.bind(labels.step);
   a.bind(step_body);
   store_registers(a);
+  a.mov(x86::r10, x86::r11);
+  a.shr(x86::r10, 16);
   a.push(x86::r10);
-  a.mov(x86::esi, x86::r11d);
+  a.movzx(x86::esi, x86::r11w);
   a.mov(x86::rdi, st);
   a.mov(x86::rax, Imm(reinterpret_cast<uint64_t>(step)));
   a.call(x86::rax);

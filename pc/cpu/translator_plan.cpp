@@ -18,34 +18,32 @@ constexpr unsigned decode_window = 16;
 
 // The plan's instruction at each IP: open addressing in a table twice as large as a plan can
 // grow (its instructions and an exit for each branch), so that planning allocates nothing per
-// instruction.
+// instruction. Slots hold the index plus one: an empty table is all zeros.
 class IpIndex {
  public:
   static constexpr uint32_t none = UINT32_MAX;
-  IpIndex() { index_.fill(none); }
   uint32_t find(uint16_t ip) const {
     for (size_t at = slot(ip);; at = (at + 1) % slots)
-      if (index_[at] == none || ip_[at] == ip) return index_[at];
+      if (index_[at] == 0 || ip_[at] == ip) return uint32_t(index_[at]) - 1;
   }
   bool contains(uint16_t ip) const { return find(ip) != none; }
   void set(uint16_t ip, uint32_t index) {
     size_t at = slot(ip);
-    while (index_[at] != none && ip_[at] != ip) at = (at + 1) % slots;
-    ip_[at] = ip, index_[at] = index;
+    while (index_[at] != 0 && ip_[at] != ip) at = (at + 1) % slots;
+    ip_[at] = ip, index_[at] = uint16_t(index + 1);
   }
 
  private:
   static constexpr size_t slots = 4096;
-  static_assert(slots >= 4 * max_region_insns);
+  static_assert(slots >= 4 * max_region_insns && slots < 0xFFFF);
   static size_t slot(uint16_t ip) { return (ip * 40503u) % slots; }
-  std::array<uint32_t, slots> index_;
-  std::array<uint16_t, slots> ip_;  // where index_ is not none
+  std::array<uint16_t, slots> index_{};
+  std::array<uint16_t, slots> ip_;  // where index_ is not 0
 };
 
 class Planner {
  public:
-  Planner(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
-          const std::function<uint16_t(uint32_t)>& patched)
+  Planner(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip, const uint64_t* patched)
       : ram_(ram), patched_(patched) {
     plan_.key = key;
     plan_.entry_ip = entry_ip;
@@ -69,6 +67,14 @@ class Planner {
     return ip <= 0x10000 - decode_window && linear + decode_window <= plain_ram_end;
   }
 
+  // Bit i: byte linear + i was rewritten since it was translated. Translated code lies below
+  // the video window, so the word after `linear`'s is still RAM's.
+  uint16_t patched_from(uint32_t linear) const {
+    const size_t word = linear >> 6, shift = linear & 63;
+    const uint64_t low = patched_[word] >> shift;
+    return uint16_t(shift == 0 ? low : low | patched_[word + 1] << (64 - shift));
+  }
+
   // An instruction the region does not run: it leaves there.
   void add_exit(uint16_t ip) {
     Insn exit;
@@ -89,7 +95,7 @@ class Planner {
           break;
         }
         const uint32_t linear = plan_.linear(ip);
-        Insn in = decode(ram_ + linear, ip, patched_(linear));
+        Insn in = decode(ram_ + linear, ip, patched_from(linear));
         if (in.kind == Kind::exit) {
           add_exit(ip);
           break;
@@ -247,7 +253,8 @@ class Planner {
     return memo[size_t(b)] = int64_t(block.cycles) + most;
   }
 
-  // Forward: which segment values and which direction are known at each instruction.
+  // Forward: which segment values and which direction are known at each instruction, block
+  // by block from the entry, a block again whenever what reaches its start changes.
   void propagate_known() {
     const size_t n = plan_.blocks.size();
     Known entry;
@@ -259,32 +266,37 @@ class Planner {
     entry.df_entry = true;
     for (const Block& b : plan_.blocks)
       entered_again_ |= b.taken == plan_.entry || b.next == plan_.entry;
-    std::vector<Known> in(n), out(n);
-    std::vector<bool> reached(n, false);
+    std::vector<Known> in(n);
+    std::vector<bool> reached(n, false), queued(n, false);
     in[size_t(plan_.entry)] = entry;
-    reached[size_t(plan_.entry)] = true;
+    reached[size_t(plan_.entry)] = queued[size_t(plan_.entry)] = true;
     plan_.known.assign(plan_.insns.size(), Known{});
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (size_t b = 0; b < n; ++b) {
-        if (!reached[b]) continue;
-        Known k = in[b];
-        const Block& block = plan_.blocks[b];
-        for (uint32_t i = block.first; i < block.first + block.count; ++i) {
-          plan_.known[i] = k;
+    std::vector<size_t> work = {size_t(plan_.entry)};
+    while (!work.empty()) {
+      const size_t b = work.back();
+      work.pop_back();
+      queued[b] = false;
+      Known k = in[b];
+      const Block& block = plan_.blocks[b];
+      for (uint32_t i = block.first; i < block.first + block.count; ++i) {
+        plan_.known[i] = k;
+        if (changes_known(plan_.insns[i]))
           k = after(k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
-        }
-        out[b] = k;
-        for (int s : successors(block)) {
-          Known merged = reached[size_t(s)] ? meet(in[size_t(s)], k) : k;
-          if (!reached[size_t(s)] || !(merged == in[size_t(s)])) {
-            in[size_t(s)] = merged;
-            reached[size_t(s)] = true;
-            changed = true;
-          }
-        }
+      }
+      for (int s : successors(block)) {
+        const size_t to = size_t(s);
+        const Known merged = reached[to] ? meet(in[to], k) : k;
+        if (reached[to] && merged == in[to]) continue;
+        in[to] = merged;
+        reached[to] = true;
+        if (!queued[to]) queued[to] = true, work.push_back(to);
       }
     }
+  }
+
+  static bool changes_known(const Insn& in) {
+    return in.kind == Kind::mov_to_sreg || in.kind == Kind::load_far ||
+           (in.kind == Kind::pop && in.source == Source::sreg) || in.kind == Kind::flag_op;
   }
 
   static Known meet(const Known& a, const Known& b) {
@@ -376,19 +388,43 @@ class Planner {
   // are then gone. A store to a known address that misses them never does, nor one through a
   // known segment whose 64 KiB hold none of them (the line copier's to the screen).
   void mark_exits_after_stores() {
-    std::vector<uint32_t> own;  // sorted
+    // Its bytes as ranges of linear addresses, first to last, in order and apart. A block's are
+    // one range but for immediates read as it runs, and blocks are in IP order (apart from
+    // code reached in the middle of an instruction), so there are few to sort.
+    std::vector<std::pair<uint32_t, uint32_t>> own;
+    const auto add = [&own](uint32_t first, uint32_t last) {
+      if (first > last) return;
+      if (!own.empty() && own.back().first <= first && own.back().second + 1 >= first) {
+        own.back().second = std::max(own.back().second, last);
+      } else {
+        own.push_back({first, last});
+      }
+    };
     for (const Insn& in : plan_.insns) {
       if (in.kind == Kind::exit) continue;
-      for (unsigned b = 0; b < in.length; ++b) {
-        const bool live = in.live_imm && b >= in.imm_offset && b < in.imm_offset + in.imm_size;
-        if (!live) own.push_back(plan_.linear(uint16_t(in.ip + b)));
+      const uint32_t at = plan_.linear(in.ip);
+      if (!in.live_imm) {
+        add(at, at + in.length - 1u);
+        continue;
       }
+      add(at, at + in.imm_offset - 1u);
+      add(at + in.imm_offset + in.imm_size, at + in.length - 1u);
     }
     std::sort(own.begin(), own.end());
-    own.erase(std::unique(own.begin(), own.end()), own.end());
+    size_t kept = 0;
+    for (size_t r = 1; r < own.size(); ++r) {
+      if (own[r].first <= own[kept].second + 1) {
+        own[kept].second = std::max(own[kept].second, own[r].second);
+      } else {
+        own[++kept] = own[r];
+      }
+    }
+    own.resize(own.empty() ? 0 : kept + 1);
     const auto any_in = [&own](uint32_t first, uint32_t last) {  // linear, first <= last
-      const auto it = std::lower_bound(own.begin(), own.end(), first);
-      return it != own.end() && *it <= last;
+      const auto it = std::lower_bound(
+          own.begin(), own.end(), first,
+          [](const std::pair<uint32_t, uint32_t>& r, uint32_t at) { return r.second < at; });
+      return it != own.end() && it->first <= last;
     };
     const auto holds = [&any_in](uint32_t at) { return any_in(at, at); };
     plan_.may_exit_after.assign(plan_.insns.size(), false);
@@ -444,7 +480,7 @@ class Planner {
   }
 
   const uint8_t* ram_;
-  const std::function<uint16_t(uint32_t)>& patched_;
+  const uint64_t* patched_;
   Plan plan_;
   IpIndex at_;  // instruction index by IP, before reordering
   std::bitset<0x10000> leaders_;
@@ -471,7 +507,7 @@ uint8_t store_segment(const Insn& in) {
 }
 
 Plan make_plan(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
-               const std::function<uint16_t(uint32_t)>& patched) {
+               const uint64_t* patched) {
   return Planner(ram, key, entry_ip, patched).run();
 }
 

@@ -6,7 +6,6 @@
 // something can read them, an exit from the region included.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "pc/cpu/translator_decode.h"
@@ -97,9 +96,9 @@ constexpr uint32_t max_span_cycles = 1536;
 // The segment an instruction's store goes through.
 uint8_t store_segment(const Insn& in);
 
-// `ram` is the machine's RAM; `patched(linear)` gives for the 16 bytes from `linear` on which
-// were rewritten since they were translated (bit i: byte linear + i).
+// `ram` is the machine's RAM; `patched` has a bit for each of its bytes (bit n of word
+// linear / 64: byte linear) that says it was rewritten since it was translated.
 Plan make_plan(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip,
-               const std::function<uint16_t(uint32_t)>& patched);
+               const uint64_t* patched);
 
 }  // namespace pc::jit

@@ -15,7 +15,6 @@
 #include "host/base/exit_status.h"
 #include "host/base/options.h"
 #include "host/files/output_file.h"
-#include "host/sdl/window.h"
 #include "host/terminal/stop_signals.h"
 #include "pc/clib.h"
 #include "pc/cpu/cpu.h"

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -456,6 +457,41 @@ TEST(WindowWithoutDisplay, SaysSoAndEndsWithStatus8) {
         TUMKA_BINARY_DIR + "/tumka --keys 5Y </dev/null 2>&1");
     EXPECT_EQ(r.status, 8) << env;
     EXPECT_NE(r.out.find("tumka: no display"), std::string::npos) << env << ": " << r.out;
+  }
+}
+
+// SDL lives in a module beside the program, loaded for a window or a sound device alone: a
+// program copied away from it runs headless and writes a module's sound, and where it would
+// open a window or the speakers it says in one line that it cannot load the module.
+TEST(WindowModule, IsLoadedOnlyForAWindowOrTheSpeakers) {
+  const test_support::ScratchFolder scratch("window");
+  const fs::path& dir = scratch.path();
+  fs::copy_file(fs::path(TUMKA_BINARY_DIR) / "tumka", dir / "tumka");
+  const std::string assets = std::string(TUMKA_SOURCE_DIR) + "/assets";
+  const std::string tumka = "env SDL_AUDIODRIVER=dummy '" + (dir / "tumka").string() + "' ";
+  const std::string cannot_load = "cannot load " + (dir / "tumka-sdl.so").string() + ": ";
+  struct Case {
+    std::string args;
+    int status;
+    std::string said;  // how standard error starts
+  };
+  const Case cases[] = {
+      {"--headless --keys 5Y --max-frames 20 --data '" + assets + "'", 0, ""},
+      {"mod '" + assets + "/physical.mod' --seconds 1 --wav '" + (dir / "a.wav").string() + "'", 0,
+       ""},
+      {"--keys 5Y --data '" + assets + "'", 8, "tumka: no window to open: " + cannot_load},
+      {"mod '" + assets + "/physical.mod' --seconds 1", 1, "tumka: no sound: " + cannot_load},
+  };
+  for (const Case& c : cases) {
+    const test_support::CommandResult r =
+        test_support::run_shell(tumka + c.args + " </dev/null 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.out;
+    if (c.said.empty()) {
+      EXPECT_EQ(r.out.find("tumka:"), std::string::npos) << c.args << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.out.rfind(c.said, 0), 0u) << c.args << ": " << r.out;
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << ": " << r.out;
+    }
   }
 }
 
