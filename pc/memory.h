@@ -7,9 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pc/far_ptr.h"
+#include "pc/zeroed_array.h"
 
 namespace pc {
 
@@ -50,8 +50,9 @@ class Memory {
   static constexpr uint32_t code_pages = size >> code_page_bits;
 
   // RAM and, right after it, one flag per page of RAM that holds decoded or translated code:
-  // translated code reaches both from one base register.
-  Memory() : ram_(size + code_pages, 0) {}
+  // translated code reaches both from one base register. A page the program never touches
+  // costs nothing.
+  Memory() : ram_(size + code_pages) {}
 
   // Every byte of RAM back to 0 and no page marked as holding code, as made. The code watch
   // hears nothing of it: for a machine whose CPU is made again.
@@ -189,7 +190,7 @@ class Memory {
     }
   }
 
-  std::vector<uint8_t> ram_;
+  ZeroedArray<uint8_t> ram_;
   VideoWindow* video_ = nullptr;
   const VideoStores* video_stores_ = nullptr;
   CodeWatch* watch_ = nullptr;

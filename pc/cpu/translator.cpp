@@ -57,10 +57,10 @@ jit::RegionKey key_of(const Regs& r) {
   return key;
 }
 
-bool test_bit(const std::vector<uint64_t>& bits, uint32_t at) {
+bool test_bit(const ZeroedArray<uint64_t>& bits, uint32_t at) {
   return (bits[at >> 6] >> (at & 63)) & 1;
 }
-void set_bit(std::vector<uint64_t>& bits, uint32_t at) {
+void set_bit(ZeroedArray<uint64_t>& bits, uint32_t at) {
   bits[at >> 6] |= uint64_t(1) << (at & 63);
 }
 
