@@ -119,6 +119,8 @@ class Translator {
   bool out_of_memory_ = false;  // an emit found no memory: nothing more is translated
   TranslatorStats stats_;
   std::exception_ptr error_;  // thrown by the interpreter inside a region, rethrown outside
+  // Where translated code stores a byte for a plane the map mask leaves out; never read.
+  ZeroedArray<uint8_t> video_spare_{0x10000};
 };
 
 }  // namespace pc

@@ -134,7 +134,7 @@ struct Emission {
 
   Section* cold_ = nullptr;
   std::vector<uint32_t> rest_;  // rest_of_block() of each instruction
-  std::array<FarJump, 4> far_;  // exit, step, step with flags, video byte: as first used
+  std::array<FarJump, 3> far_;  // exit, step, step with flags: as first used
 };
 
 }  // namespace pc::jit::emit

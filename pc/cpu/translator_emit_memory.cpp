@@ -141,7 +141,7 @@ void MemoryAccess::video_byte(const Operand& v) {
   } else if (v.as<Gp>().id() != x86::r9.id()) {
     a_.movzx(x86::r9d, v.as<Gp>());
   }
-  e_.call(e_.thunks.video_byte);
+  a_.call(x86::qword_ptr(st, int32_t(offsetof(State, video_store))));
 }
 
 }  // namespace pc::jit::emit
