@@ -7,9 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pc/far_ptr.h"
+#include "pc/zeroed_array.h"
 
 namespace pc {
 
@@ -50,8 +50,9 @@ class Memory {
   static constexpr uint32_t code_pages = size >> code_page_bits;
 
   // RAM and, right after it, one flag per page of RAM that holds decoded or translated code:
-  // translated code reaches both from one base register.
-  Memory() : ram_(size + code_pages, 0) {}
+  // translated code reaches both from one base register. A page the program never touches
+  // costs nothing.
+  Memory() : ram_(size + code_pages) {}
 
   // Every byte of RAM back to 0 and no page marked as holding code, as made. The code watch
   // hears nothing of it: for a machine whose CPU is made again.
@@ -113,11 +114,23 @@ class Memory {
   }
 
   // Far-pointer forms. A word at offset FFFFh takes its second byte from offset 0 of the same
-  // segment, as the CPU does.
+  // segment, as the CPU does. A word wholly in RAM below the window, on pages without code, is
+  // one access (the show's stack words and tables); any other is its two bytes.
   uint8_t read8(FarPtr p) const { return read8(p.linear()); }
   void write8(FarPtr p, uint8_t v) { write8(p.linear(), v); }
-  uint16_t read16(FarPtr p) const { return read8(p) | (read8(p + 1) << 8); }
+  uint16_t read16(FarPtr p) const {
+    const uint32_t linear = p.linear();
+    if (plain_word(p, linear)) return uint16_t(ram_[linear] | (ram_[linear + 1] << 8));
+    return read8(p) | (read8(p + 1) << 8);
+  }
   void write16(FarPtr p, uint16_t v) {
+    const uint32_t linear = p.linear();
+    if (plain_word(p, linear) && !code_marks()[linear >> code_page_bits] &&
+        !code_marks()[(linear + 1) >> code_page_bits]) {
+      ram_[linear] = uint8_t(v);
+      ram_[linear + 1] = uint8_t(v >> 8);
+      return;
+    }
     write8(p, uint8_t(v));
     write8(p + 1, uint8_t(v >> 8));
   }
@@ -141,6 +154,11 @@ class Memory {
  private:
   uint8_t* code_marks() { return ram_.data() + size; }
   const uint8_t* code_marks() const { return ram_.data() + size; }
+
+  // The word at `p` (at `linear`) lies in RAM below the video window without wrapping.
+  static bool plain_word(FarPtr p, uint32_t linear) {
+    return p.off != 0xFFFF && linear + 1 < video_base;
+  }
 
   // A plain store where the device publishes one (the window's first 64 KiB), else its write.
   void write_video(uint32_t offset, uint8_t value) {
@@ -189,7 +207,7 @@ class Memory {
     }
   }
 
-  std::vector<uint8_t> ram_;
+  ZeroedArray<uint8_t> ram_;
   VideoWindow* video_ = nullptr;
   const VideoStores* video_stores_ = nullptr;
   CodeWatch* watch_ = nullptr;

@@ -2,8 +2,9 @@
 // The I/O port bus. Devices claim port ranges; an unclaimed port reads FFh (open bus) and
 // ignores writes. Word accesses are two byte accesses, low byte to the lower port, as an 8-bit
 // ISA device sees them.
-#include <array>
 #include <cstdint>
+
+#include "pc/zeroed_array.h"
 
 namespace pc {
 
@@ -30,7 +31,8 @@ class PortBus {
   }
 
  private:
-  std::array<PortDevice*, 0x10000> devices_{};
+  // Of its 512 KiB only the pages of claimed ports are ever written.
+  ZeroedArray<PortDevice*> devices_{0x10000};
 };
 
 }  // namespace pc

@@ -13,8 +13,9 @@
 
 namespace host {
 
-LoadedModule::LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch::Options options)
-    : m_(file) {
+LoadedModule::LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch::Options options,
+                           pc::CpuEngine engine)
+    : m_(file, engine) {
   music_initial_data();
   try {
     if (!load_module(m_.file_name(), rate_hz))
@@ -47,7 +48,8 @@ SongFacts measure_song(const std::string& file, uint16_t rate_hz, uint64_t limit
     for (const IgnoredEffect& e : ignored_effects(row_cells(*memory, row.pattern, row.row)))
       ignored_rows[std::string(e.code) + " " + e.name].insert(uint32_t(row.pattern) << 8 | row.row);
   };
-  LoadedModule module(file, rate_hz, options);
+  // The sequencer alone runs no machine code: a translator would only cost its making.
+  LoadedModule module(file, rate_hz, options, pc::CpuEngine::interpreter);
   memory = &module.machine().memory;
   SongWatch& watch = module.watch();
   while (!watch.end_sample() && watch.next_tick_at() < limit) watch.tick();

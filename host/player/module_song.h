@@ -26,10 +26,12 @@ struct ModuleRefused {
 };
 
 // A machine with the module loaded and ready for the mixer, its ticks and row steps followed by
-// a SongWatch while it lives. Throws ModuleRefused.
+// a SongWatch while it lives, its CPU on the engine --cpu chose unless another is given.
+// Throws ModuleRefused.
 class LoadedModule {
  public:
-  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch::Options options);
+  LoadedModule(const std::string& file, uint16_t rate_hz, SongWatch::Options options,
+               pc::CpuEngine engine = chosen_engine());
   ~LoadedModule();
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;

@@ -1,7 +1,8 @@
 #pragma once
 // The machine a subcommand loads one file on: its data folder is the file's folder (the loaders
-// get the bare name), its CPU runs on the engine --cpu chose, what the program says goes to a
-// CommandSink, and it is bound for the show's code while it lives.
+// get the bare name), its CPU runs on the engine --cpu chose (or the one given, for a machine
+// that runs no machine code worth translating), what the program says goes to a CommandSink,
+// and it is bound for the show's code while it lives.
 #include <filesystem>
 #include <string>
 
@@ -13,8 +14,8 @@ namespace host {
 
 class CommandMachine {
  public:
-  explicit CommandMachine(const std::filesystem::path& file)
-      : machine(config_for(file)), name_(file.filename().string()), binding_(machine) {
+  explicit CommandMachine(const std::filesystem::path& file, pc::CpuEngine engine = chosen_engine())
+      : machine(config_for(file, engine)), name_(file.filename().string()), binding_(machine) {
     machine.set_host(&sink);
     note_engine(machine);
   }
@@ -28,10 +29,10 @@ class CommandMachine {
   pc::Machine machine;
 
  private:
-  static pc::MachineConfig config_for(const std::filesystem::path& file) {
+  static pc::MachineConfig config_for(const std::filesystem::path& file, pc::CpuEngine engine) {
     pc::MachineConfig config;
     config.data_dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    config.engine = chosen_engine();
+    config.engine = engine;
     return config;
   }
 

@@ -57,10 +57,10 @@ jit::RegionKey key_of(const Regs& r) {
   return key;
 }
 
-bool test_bit(const std::vector<uint64_t>& bits, uint32_t at) {
+bool test_bit(const ZeroedArray<uint64_t>& bits, uint32_t at) {
   return (bits[at >> 6] >> (at & 63)) & 1;
 }
-void set_bit(std::vector<uint64_t>& bits, uint32_t at) {
+void set_bit(ZeroedArray<uint64_t>& bits, uint32_t at) {
   bits[at >> 6] |= uint64_t(1) << (at & 63);
 }
 
@@ -191,7 +191,9 @@ void Translator::emit_thunks() {
   thunks_->exit = base + code.labelOffsetFromBase(labels.exit);
   thunks_->step = base + code.labelOffsetFromBase(labels.step);
   thunks_->step_flags = base + code.labelOffsetFromBase(labels.step_flags);
-  thunks_->video_byte = base + code.labelOffsetFromBase(labels.video_byte);
+  thunks_->video_planes = base + code.labelOffsetFromBase(labels.video_planes);
+  thunks_->video_interleaved = base + code.labelOffsetFromBase(labels.video_interleaved);
+  thunks_->video_by_call = base + code.labelOffsetFromBase(labels.video_by_call);
   used_ = thunk_bytes_;
 }
 
@@ -551,10 +553,13 @@ void Translator::flush() {
 
 void Translator::set_video() {
   const VideoStores* stores = cpu_.mem_.video_stores();
-  state_.video_mode = !stores || !stores->direct ? jit::State::video_by_call
-                      : stores->interleaved      ? jit::State::video_interleaved
-                                                 : jit::State::video_planes;
-  for (int p = 0; p < 4; ++p) state_.video_plane[p] = stores ? stores->plane[size_t(p)] : nullptr;
+  state_.video_store = !stores || !stores->direct ? thunks_->video_by_call
+                       : stores->interleaved      ? thunks_->video_interleaved
+                                                  : thunks_->video_planes;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* plane = stores ? stores->plane[size_t(p)] : nullptr;
+    state_.video_plane[p] = plane ? plane : video_spare_.data();
+  }
 }
 
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {

@@ -16,6 +16,7 @@
 #include "pc/cpu/cpu.h"
 #include "pc/cpu/translator_plan.h"
 #include "pc/cpu/translator_state.h"
+#include "pc/zeroed_array.h"
 
 namespace pc {
 
@@ -103,14 +104,14 @@ class Translator {
   std::vector<std::vector<Region*>> unchecked_by_page_;  // those storing there unchecked
   // Per page, the bytes some region there would be stale without (256 bits): a write elsewhere
   // needs no look at the regions.
-  std::vector<std::array<uint64_t, 4>> depended_;
+  ZeroedArray<std::array<uint64_t, 4>> depended_;
   // Per page: some slot there counts arrivals or has looked through its shelf.
-  std::vector<uint8_t> arrivals_counted_;
+  ZeroedArray<uint8_t> arrivals_counted_;
   std::vector<std::unique_ptr<Region>> regions_;
   std::vector<std::unique_ptr<Region>> dropped_;  // freed at the next run_region
   // Over the first megabyte, a bit a byte: bytes that were the immediate of a translated
   // instruction, and those of them rewritten since (a region reads those as it runs).
-  std::vector<uint64_t> immediates_, patched_;
+  ZeroedArray<uint64_t> immediates_, patched_;
   unsigned translate_after_ = 2;
   // A region stopped for an event that is yet to come: until it is taken, the run loop arrives
   // wherever the code was, which counts for nothing.
@@ -118,6 +119,8 @@ class Translator {
   bool out_of_memory_ = false;  // an emit found no memory: nothing more is translated
   TranslatorStats stats_;
   std::exception_ptr error_;  // thrown by the interpreter inside a region, rethrown outside
+  // Where translated code stores a byte for a plane the map mask leaves out; never read.
+  ZeroedArray<uint8_t> video_spare_{0x10000};
 };
 
 }  // namespace pc

@@ -46,10 +46,17 @@ class RegionEmitter {
     return labels[b];
   }
 
+  // A block that a taken branch enters and that starts with no check charges the branch and
+  // its own cycles in one: the ways in that took no branch give the branch's cycles back first
+  // (a loop's head and a join after a skip are mostly reached by the branch).
+  static bool one_charge(const Block& block) {
+    return block.taken_target && !block.check && !block.exit;
+  }
+
   void emit_block(size_t b) {
     const Block& block = p_.blocks[b];
     flags_.clear();
-    if (block.taken_target) {
+    if (block.taken_target && !one_charge(block)) {
       a_.bind(made(taken_entry_, b));
       a_.add(acc, imm_cycles(isa::branch_taken, 0));
     }
@@ -70,7 +77,13 @@ class RegionEmitter {
       });
     }
     if (after_check_[b].isValid()) a_.bind(after_check_[b]);
-    a_.add(acc, imm_cycles(block.cycles, block.count));
+    if (one_charge(block)) {
+      a_.sub(acc, imm_cycles(isa::branch_taken, 0));
+      a_.bind(made(taken_entry_, b));
+      a_.add(acc, imm_cycles(isa::branch_taken + block.cycles, block.count));
+    } else {
+      a_.add(acc, imm_cycles(block.cycles, block.count));
+    }
     e_.block = b;
     for (uint32_t i = block.first; i < block.first + block.count; ++i) {
       e_.index = i;
@@ -84,8 +97,8 @@ class RegionEmitter {
     e_.jmp(e_.thunks.exit);
   }
 
-  // Where a branch to block `to` goes: its entry, or a stub that first puts the live flags
-  // held in the host flags into R13 (and charges the taken branch).
+  // Where a branch to block `to` goes: its entry (by a taken branch, the one that charges it),
+  // or a stub that first puts the live flags held in the host flags into R13.
   Label edge(int to, bool taken) {
     const Block& target = p_.blocks[size_t(to)];
     const uint16_t need = flags_.pending_of(target.live_in);
@@ -95,19 +108,18 @@ class RegionEmitter {
     e_.cold([&] {
       a_.bind(stub);
       flags_.materialize(need);
-      if (taken) a_.add(acc, imm_cycles(isa::branch_taken, 0));
-      a_.jmp(made(entry_, size_t(to)));
+      a_.jmp(taken ? made(taken_entry_, size_t(to)) : made(entry_, size_t(to)));
     });
     flags_.set(held);
     return stub;
   }
 
   // Falls into block `to`: straight on when it is laid out next (and has no taken-branch
-  // prefix before its entry), else by a jump.
+  // charge before its entry), else by a jump.
   void go_to(size_t from, int to) {
     const Block& target = p_.blocks[size_t(to)];
     flags_.materialize(flags_.pending_of(target.live_in));
-    if (size_t(to) == from + 1 && !target.taken_target) return;
+    if (size_t(to) == from + 1 && (!target.taken_target || one_charge(target))) return;
     a_.jmp(made(entry_, size_t(to)));
   }
 

@@ -23,13 +23,15 @@ struct Thunks {
   uint64_t exit = 0;        // where regions leave: stores the registers, returns from enter
   uint64_t step = 0;        // runs the instruction at IP r11w with the interpreter
   uint64_t step_flags = 0;  // the same, then the host flags as the guest's
-  uint64_t video_byte = 0;  // stores r9b at offset r11d of the video window
+  // Store r9b at offset r11d of the video window: to every plane, to chain-4's plane, or by a
+  // call to the device. Regions call the one State::video_store names.
+  uint64_t video_planes = 0, video_interleaved = 0, video_by_call = 0;
 };
 
 // Emits the shared pieces at the start of `code` (initialised at its run address); their
 // addresses are known once `code` is relocated, from `labels_out`.
 struct ThunkLabels {
-  asmjit::Label enter, exit, step, step_flags, video_byte;
+  asmjit::Label enter, exit, step, step_flags, video_planes, video_interleaved, video_by_call;
 };
 ThunkLabels emit_thunks(asmjit::CodeHolder& code, StepHelper step, VideoHelper video);
 

@@ -90,6 +90,16 @@ struct Emission {
   // The cycles and count of the block's instructions after the current one, as R12 counts them.
   uint32_t rest_of_block() const { return rest_[index]; }
 
+  // A segment load's last act leaves the new base in R11D: until anything more is emitted on
+  // the main line (or a way back from after it is bound), an access through that segment may
+  // take it from there instead of loading it back from the state.
+  void base_left_in_r11(unsigned seg) { r11_base_ = {a.currentSection(), a.offset(), seg}; }
+  bool base_in_r11(unsigned seg) const {
+    return r11_base_.section == a.currentSection() && r11_base_.section != cold_ &&
+           r11_base_.offset == a.offset() && r11_base_.seg == seg;
+  }
+  void forget_base_in_r11() { r11_base_.section = nullptr; }
+
   // A call or jump to one of the shared pieces. After the main line it goes through a jump at
   // the main line's end: asmjit works an absolute target out from the start of the section it
   // is emitting, before the sections are laid out one after the other.
@@ -133,8 +143,13 @@ struct Emission {
   }
 
   Section* cold_ = nullptr;
+  struct {
+    Section* section = nullptr;
+    size_t offset = 0;
+    unsigned seg = 0;
+  } r11_base_;
   std::vector<uint32_t> rest_;  // rest_of_block() of each instruction
-  std::array<FarJump, 4> far_;  // exit, step, step with flags, video byte: as first used
+  std::array<FarJump, 3> far_;  // exit, step, step with flags: as first used
 };
 
 }  // namespace pc::jit::emit

@@ -35,7 +35,7 @@ Mem MemoryAccess::lea_address(const Insn& in) {
 }
 
 Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bool store,
-                             SlowPath& sp, bool video) {
+                             SlowPath& sp, bool video, bool base_in_r11) {
   const uint32_t size = word ? 2 : 1;
   const uint32_t last_byte = plain_ram_end - size;  // the last linear address that fits
   Access access;
@@ -92,15 +92,20 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
     access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
     return access;
   }
-  if (off.in.isValid()) a_.mov(r, off.in);
-  if (off.constant) {
-    if (word && off.value == 0xFFFF) return always_slow();
-    a_.mov(r, off.value);
-  } else if (word) {
-    a_.cmp(r, 0xFFFF);
-    a_.je(sp.entry());
+  const Mem base = x86::dword_ptr(st, base_offset(seg));
+  if (off.in.isValid() && !word && base_in_r11) {
+    a_.lea(r, x86::ptr(off.in.r64(), x86::r11));
+  } else {
+    if (off.in.isValid()) a_.mov(r, off.in);
+    if (off.constant) {
+      if (word && off.value == 0xFFFF) return always_slow();
+      a_.mov(r, off.value);
+    } else if (word) {
+      a_.cmp(r, 0xFFFF);
+      a_.je(sp.entry());
+    }
+    base_in_r11 ? a_.add(r, x86::r11d) : a_.add(r, base);
   }
-  a_.add(r, x86::dword_ptr(st, base_offset(seg)));
   a_.cmp(r, last_byte);
   a_.ja(past_ram());
   access.index = r;
@@ -118,7 +123,10 @@ void MemoryAccess::mark_check(const Gp& r, int32_t disp, uint32_t size, Label sl
 
 Access MemoryAccess::rm_access(const Insn& in, bool store, SlowPath& sp, bool video) {
   const bool swaps = !in.word && in.source == Source::reg && in.reg >= 4;
-  return prepare(ea_offset(in, x86::r9d, !swaps), x86::r9d, in.seg, in.word, store, sp, video);
+  // Looked at before the offset is made, which leaves R11 as it is.
+  const bool base_in_r11 = e_.base_in_r11(in.seg);
+  return prepare(ea_offset(in, x86::r9d, !swaps), x86::r9d, in.seg, in.word, store, sp, video,
+                 base_in_r11);
 }
 
 Access MemoryAccess::push_access(const Gp& r, SlowPath& sp) {
@@ -141,7 +149,7 @@ void MemoryAccess::video_byte(const Operand& v) {
   } else if (v.as<Gp>().id() != x86::r9.id()) {
     a_.movzx(x86::r9d, v.as<Gp>());
   }
-  e_.call(e_.thunks.video_byte);
+  a_.call(x86::qword_ptr(st, int32_t(offsetof(State, video_store))));
 }
 
 }  // namespace pc::jit::emit

@@ -78,7 +78,10 @@ class MemoryAccess {
   template <class Then>
   void finish(SlowPath& sp, Then then) {
     if (sp.entry_.isValid() && !sp.leaves_) sp.resume();
-    if (sp.resume_.isValid()) a_.bind(sp.resume_);
+    if (sp.resume_.isValid()) {
+      a_.bind(sp.resume_);
+      e_.forget_base_in_r11();  // the slow path comes back here with R11 spent
+    }
     if (!sp.entry_.isValid()) return;
     e_.cold([&] {
       a_.bind(sp.entry_);
@@ -103,9 +106,9 @@ class MemoryAccess {
   // goes: plain RAM below the video window, without a word's wrap at offset FFFFh and, for a
   // store, on a page without code. Otherwise it goes to the slow path, or, for a byte store to
   // the video window (`video`), to the video store. `r` holds a computed offset and afterwards
-  // what the operand indexes with; R11 is scratch.
+  // what the operand indexes with; R11 is scratch, or (`base_in_r11`) holds the segment's base.
   Access prepare(Offset off, const Gp& r, uint8_t seg, bool word, bool store, SlowPath& sp,
-                 bool video = false);
+                 bool video = false, bool base_in_r11 = false);
   // The r/m memory operand. The address may stay in the register it is in unless the
   // instruction swaps that register's halves for a byte operand.
   Access rm_access(const Insn& in, bool store, SlowPath& sp, bool video = false);

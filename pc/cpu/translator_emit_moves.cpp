@@ -50,11 +50,12 @@ void InstructionEmitter::emit_mov(const Insn& in) {
   flags_.clear();
 }
 
-// A segment register and its base from the low word of R11.
+// A segment register and its base from the low word of R11, which keeps the base.
 void InstructionEmitter::set_segment(unsigned seg) {
   a_.mov(x86::word_ptr(st, sreg_offset[seg]), x86::r11w);
   a_.shl(x86::r11d, 4);
   a_.mov(x86::dword_ptr(st, base_offset(seg)), x86::r11d);
+  e_.base_left_in_r11(seg);
 }
 
 void InstructionEmitter::emit_mov_to_sreg(const Insn& in) {

@@ -1,5 +1,5 @@
 // The shared pieces every region jumps to: the entry and the exit, the interpreter's step
-// from inside a region, and the byte store to the video window.
+// from inside a region, and the byte stores to the video window.
 #include "pc/cpu/translator_emit_context.h"
 
 namespace pc::jit {
@@ -9,7 +9,6 @@ namespace {
 using namespace emit;
 
 constexpr int32_t video_plane_offset = int32_t(offsetof(State, video_plane));
-constexpr int32_t video_mode_offset = int32_t(offsetof(State, video_mode));
 // The guest registers the host's calling convention does not preserve.
 constexpr Gp caller_saved[6] = {x86::rax, x86::rcx, x86::rdx, x86::rsi, x86::rdi, x86::r8};
 
@@ -26,7 +25,8 @@ void load_registers(x86::Assembler& a) {
 
 ThunkLabels emit_thunks(CodeHolder& code, StepHelper step, VideoHelper video) {
   x86::Assembler a(&code);
-  const ThunkLabels labels{a.newLabel(), a.newLabel(), a.newLabel(), a.newLabel(), a.newLabel()};
+  const ThunkLabels labels{a.newLabel(), a.newLabel(), a.newLabel(), a.newLabel(),
+                           a.newLabel(), a.newLabel(), a.newLabel()};
   static constexpr Gp saved[6] = {x86::rbx, x86::rbp, x86::r12, x86::r13, x86::r14, x86::r15};
 
   a.bind(labels.enter);  // the call left RSP 8 below a multiple of 16; six pushes and 8 more
@@ -80,34 +80,22 @@ ThunkLabels emit_thunks(CodeHolder& code, StepHelper step, VideoHelper video) {
   a.mov(x86::rsp, x86::qword_ptr(st, int32_t(offsetof(State, stack))));
   a.jmp(labels.exit);
 
-  // Video byte: R9B to window offset R11D, through the planes, or by a call to the device.
-  const Label interleaved = a.newLabel(), by_call = a.newLabel();
-  a.bind(labels.video_byte);
-  const Mem mode = x86::byte_ptr(st, video_mode_offset);
-  a.cmp(mode, State::video_planes);
-  a.jb(by_call);
-  a.ja(interleaved);
+  // Video byte: R9B to window offset R11D, to every plane (a masked one is the spare), to
+  // chain-4's plane at the offset's low bits, or by a call to the device.
+  a.bind(labels.video_planes);
   for (int32_t p = 0; p < 4; ++p) {
-    const Label masked = a.newLabel();
     a.mov(x86::r10, x86::qword_ptr(st, video_plane_offset + 8 * p));
-    a.test(x86::r10, x86::r10);
-    a.jz(masked);
     a.mov(x86::byte_ptr(x86::r10, x86::r11), x86::r9b);
-    a.bind(masked);
   }
   a.ret();
-  a.bind(interleaved);
+  a.bind(labels.video_interleaved);
   a.mov(x86::r10d, x86::r11d);
   a.and_(x86::r10d, 3);
   a.mov(x86::r10, x86::qword_ptr(st, x86::r10, 3, video_plane_offset));
-  const Label none = a.newLabel();
-  a.test(x86::r10, x86::r10);
-  a.jz(none);
   a.and_(x86::r11d, 0xFFFC);
   a.mov(x86::byte_ptr(x86::r10, x86::r11), x86::r9b);
-  a.bind(none);
   a.ret();
-  a.bind(by_call);  // six pushes on RSP a multiple of 16 less 8, and 8 more
+  a.bind(labels.video_by_call);  // six pushes on RSP a multiple of 16 less 8, and 8 more
   for (const Gp& r : caller_saved) a.push(r);
   a.sub(x86::rsp, 8);
   a.mov(x86::rdi, st);

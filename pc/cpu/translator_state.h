@@ -19,11 +19,12 @@ struct State {
   uint32_t dropped = 0;     // set by a helper: the running region's bytes were rewritten
   uint8_t out_of_time = 0;  // the region left at a check: an event falls due soon
   uint64_t stack = 0;       // the host stack pointer inside the region (for leaving from a helper)
-  // How a byte stored in the video window lands (pc::VideoStores), copied in as a region
-  // starts: the device's registers do not change while it runs.
+  // How a byte stored in the video window lands (pc::VideoStores), set as a region starts:
+  // the device's registers do not change while it runs. The piece that stores it (the planes,
+  // chain-4's plane or a call to the device), and every plane, one masked off being a spare
+  // 64 KiB that nothing reads, so the pieces store without a test.
+  uint64_t video_store = 0;
   uint8_t* video_plane[4]{};
-  uint8_t video_mode = video_by_call;
-  static constexpr uint8_t video_by_call = 0, video_planes = 1, video_interleaved = 2;
 
   void set_bases() {
     const uint16_t segs[4] = {regs.es, regs.cs, regs.ss, regs.ds};
