@@ -389,9 +389,11 @@ void file_refused(const char* name, const std::string& reason) {
 int read(int handle, FarPtr dst, uint16_t count) {
   Machine& mc = m();
   mc.charge(dos_call_cost);
-  std::vector<uint8_t> buffer(count);
+  // Kept from read to read: a loader reads dozens of blocks of up to 64 KiB.
+  thread_local std::vector<uint8_t> buffer;
+  buffer.resize(std::max<size_t>(buffer.size(), count));
   const int got = mc.dos.read(handle, buffer.data(), count);
-  far_memcpy(dst, buffer.data(), uint16_t(got));
+  if (got > 0) far_memcpy(dst, buffer.data(), uint16_t(got));  // -1 (a bad handle) stores nothing
   return got;
 }
 
