@@ -42,7 +42,8 @@ void play(size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The mixer's blocks run as the program runs them, translated.
-  static fuzz::TranslationsKept machine(fuzz::data_folder_config(pc::CpuEngine::translator));
+  static fuzz::TranslationsKept machine(fuzz::data_folder_config(pc::CpuEngine::translator),
+                                        mixer_load_code);
   fuzz::write_data_file("fuzz.mod", data, size);
   machine.run([size](pc::Machine&) { play(size); });
   return 0;

@@ -1,6 +1,7 @@
 #include "music/loader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/data_segment.h"
 #include "music/period_table.h"
@@ -126,21 +127,28 @@ bool allocate_playback_tables(const char* name) {
   return true;
 }
 
+// The note (from 1) of a cell's 12-bit period in the table's first row, 0 for one it lacks.
 uint8_t note_of_period(uint16_t period) {
-  for (int n = 0; n < notes_per_row; ++n)
-    if (period_table[n] == period) return uint8_t(n + 1);
-  return 0;
+  static const std::array<uint8_t, 0x1000> notes = [] {
+    std::array<uint8_t, 0x1000> of_period{};
+    for (int n = notes_per_row; n-- > 0;) of_period[period_table[n]] = uint8_t(n + 1);
+    return of_period;
+  }();
+  return notes[period & 0xFFF];
+}
+
+// A cell as the sequencer reads it: the instrument's number in byte 0, the note's number in
+// byte 1 (from 1; 0 for none), the effect in byte 2 (its parameter, byte 3, stays).
+void convert_cell(uint8_t* cell) {
+  const uint16_t period = uint16_t((cell[0] & 0x0F) << 8 | cell[1]);
+  const uint8_t b2 = cell[2];
+  cell[0] = uint8_t((cell[0] & 0x10) + (b2 >> 4));
+  cell[1] = note_of_period(period);
+  cell[2] = uint8_t(b2 & 0x0F);
 }
 
 void convert_pattern(pc::FarPtr pattern) {
-  for (uint16_t at = 0; at < pattern_bytes; at = uint16_t(at + 4)) {
-    const uint8_t b0 = pc::peekb(pattern + at), b1 = pc::peekb(pattern + uint16_t(at + 1));
-    const uint8_t b2 = pc::peekb(pattern + uint16_t(at + 2));
-    const uint16_t period = uint16_t((b0 & 0x0F) << 8 | b1);
-    pc::pokeb(pattern + at, uint8_t((b0 & 0x10) + (b2 >> 4)));
-    pc::pokeb(pattern + uint16_t(at + 1), note_of_period(period));
-    pc::pokeb(pattern + uint16_t(at + 2), uint8_t(b2 & 0x0F));
-  }
+  pc::far_rewrite(pattern, pattern_bytes / 4, 4, 3, convert_cell);
 }
 
 void reset_song_state() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <vector>
 
 #include "pc/machine.h"
@@ -172,6 +173,59 @@ void far_memset(FarPtr dst, uint8_t value, uint16_t count) {
       [value](uint32_t) { return value; });
 }
 
+namespace {
+
+// A record's accesses one at a time, as peekb and pokeb make them.
+void rewrite_record(FarPtr record, uint8_t used, void (*change)(uint8_t*)) {
+  uint8_t bytes[16];
+  for (uint8_t i = 0; i < used; ++i) bytes[i] = peekb(record + i);
+  change(bytes);
+  for (uint8_t i = 0; i < used; ++i) pokeb(record + i, bytes[i]);
+}
+
+}  // namespace
+
+// The records whose every byte lies in one uniform run are made in runs of whole records, each
+// record's reads and writes a step; one that a segment's end or the video window's edge cuts is
+// made an access at a time. A run in RAM is read and written in pieces, the bytes between the
+// records' used ones written back as they were; in the window, where a byte read is not what a
+// write of it stores, only the used bytes are written.
+void far_rewrite(FarPtr p, uint16_t count, uint8_t stride, uint8_t used,
+                 void (*change)(uint8_t* bytes)) {
+  if (used > 16 || used > stride) throw std::logic_error("far_rewrite: a record of too many bytes");
+  Machine& mc = m();
+  std::array<uint8_t, 1024> piece;
+  const uint32_t per_piece = uint32_t(piece.size()) / stride;
+  for (uint32_t done = 0; done < count;) {
+    const FarPtr at = p + uint16_t(done * stride);
+    const uint32_t n = uniform_run(at, (count - done) * stride, 1) / stride;
+    if (n == 0) {
+      rewrite_record(at, used, change);
+      ++done;
+      continue;
+    }
+    const uint32_t linear = at.linear();
+    const bool window = Memory::in_video_window(linear);
+    const auto quiet = [&](uint32_t first, uint32_t k) {
+      for (uint32_t r = first; r < first + k; r += per_piece) {
+        const uint32_t records = std::min(first + k - r, per_piece);
+        const uint32_t from = linear + r * stride;
+        mc.memory.read(from, piece.data(), records * stride);
+        for (uint32_t i = 0; i < records; ++i) change(piece.data() + i * stride);
+        if (!window) {
+          mc.memory.write(from, piece.data(), (records - 1) * stride + used);
+          continue;
+        }
+        for (uint32_t i = 0; i < records; ++i)
+          mc.memory.write(from + i * stride, piece.data() + i * stride, used);
+      }
+    };
+    in_runs(mc, n, 2 * used * access_cost(mc, linear), quiet,
+            [&](uint32_t r) { rewrite_record(at + uint16_t(r * stride), used, change); });
+    done += n;
+  }
+}
+
 // One access charged per word, at its first byte; a word across the segment's end (offset
 // FFFFh) is pokew's, which wraps it.
 void far_memset16(FarPtr dst, uint16_t value, uint16_t words) {
@@ -270,6 +324,9 @@ FarPtr native_entry(std::function<void()> fn, EntryReturn how) {
 
 void load_image(FarPtr at, const uint8_t* bytes, size_t size) {
   Memory& memory = m().memory;
+  // In one piece where it stays in its segment: the code watch hears once of each run of bytes
+  // that changed rather than of every byte.
+  if (at.off + size <= 0x10000) return memory.write(at.linear(), bytes, size);
   for (size_t i = 0; i < size; ++i) memory.write8(at + uint16_t(i), bytes[i]);
 }
 
@@ -332,9 +389,11 @@ void file_refused(const char* name, const std::string& reason) {
 int read(int handle, FarPtr dst, uint16_t count) {
   Machine& mc = m();
   mc.charge(dos_call_cost);
-  std::vector<uint8_t> buffer(count);
+  // Kept from read to read: a loader reads dozens of blocks of up to 64 KiB.
+  thread_local std::vector<uint8_t> buffer;
+  buffer.resize(std::max<size_t>(buffer.size(), count));
   const int got = mc.dos.read(handle, buffer.data(), count);
-  far_memcpy(dst, buffer.data(), uint16_t(got));
+  if (got > 0) far_memcpy(dst, buffer.data(), uint16_t(got));  // -1 (a bad handle) stores nothing
   return got;
 }
 

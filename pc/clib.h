@@ -45,6 +45,11 @@ void far_memcpy(FarPtr dst, const uint8_t* src, uint16_t count);
 void far_memmove(FarPtr dst, FarPtr src, uint16_t count);  // overlapping ranges allowed
 void far_memset(FarPtr dst, uint8_t value, uint16_t count);
 void far_memset16(FarPtr dst, uint16_t value, uint16_t words);  // word stores
+// A table of `count` records `stride` bytes apart from `p` on, rewritten in place one record
+// after another: the record's first `used` bytes (at most 16) are read, `change` turns them into
+// their new values, and they are written back, each access charged as peekb and pokeb charge it.
+void far_rewrite(FarPtr p, uint16_t count, uint8_t stride, uint8_t used,
+                 void (*change)(uint8_t* bytes));
 
 // Far heap. Null when exhausted.
 FarPtr farmalloc(uint32_t bytes);

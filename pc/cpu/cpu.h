@@ -15,6 +15,7 @@
 // (arithmetic and flags), and the instruction families alu_ops.h, string_ops.h, control_ops.h
 // (jumps, calls, interrupts) and data_ops.h (moves, stack, ports, flag instructions), all inline
 // in execute.cpp; cost.h holds the cycle counts as the handlers charge them.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -73,6 +74,11 @@ class Cpu : private CodeWatch {
   // Native bridge: writes a stub (trap opcode, function number, then RETF or IRET) into the
   // BIOS ROM area and returns its far address. Executing the stub calls `fn`.
   FarPtr add_native(Native fn, StubReturn kind);
+  // How many there are (with the stub that ends a run), and the ones added after the first
+  // `count` forgotten, for whoever puts the stubs' bytes back as they were before those were
+  // added: the next add_native makes the same stub again.
+  size_t natives() const { return natives_.size(); }
+  void forget_natives_after(size_t count) { natives_.resize(std::min(count, natives_.size())); }
 
   // Entry from C++: pushes a far return address into a stub that ends the run, jumps to
   // `target` and interprets until that return is taken. Registers are as the caller set them.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -159,22 +160,76 @@ std::unique_ptr<Translator> Translator::create(Cpu& cpu, std::string& why) {
 }
 
 Translator::Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory)
-    : cpu_(cpu),
-      memory_(std::move(memory)),
-      thunks_(std::make_unique<jit::Thunks>()),
-      slots_(Memory::code_pages),
-      by_page_(Memory::code_pages),
-      unchecked_by_page_(Memory::code_pages),
-      depended_(Memory::code_pages),
-      arrivals_counted_(Memory::code_pages),
-      immediates_(Memory::size / 64),
-      patched_(Memory::size / 64) {
+    : cpu_(cpu), memory_(std::move(memory)), thunks_(std::make_unique<jit::Thunks>()) {
+  take_spare_tables();
   state_.ram = cpu.ram_;
   state_.translator = this;
   emit_thunks();
 }
 
-Translator::~Translator() = default;
+Translator::~Translator() {
+  leave_spare_tables();
+}
+
+struct Translator::SpareTables {
+  std::mutex lock;
+  bool kept = false;
+  std::vector<std::unique_ptr<SlotPage>> slots;
+  std::vector<std::vector<Region*>> by_page, unchecked_by_page;
+  std::vector<std::array<uint64_t, 4>> depended;
+  std::vector<uint8_t> arrivals_counted;
+  std::vector<uint64_t> immediates, patched;
+
+  void swap_with(Translator& t) {
+    slots.swap(t.slots_);
+    by_page.swap(t.by_page_);
+    unchecked_by_page.swap(t.unchecked_by_page_);
+    depended.swap(t.depended_);
+    arrivals_counted.swap(t.arrivals_counted_);
+    immediates.swap(t.immediates_);
+    patched.swap(t.patched_);
+  }
+  // Never destroyed: a translator may go after static destruction has begun.
+  static SpareTables& get() {
+    static SpareTables* const spare = new SpareTables;
+    return *spare;
+  }
+};
+
+void Translator::take_spare_tables() {
+  SpareTables& spare = SpareTables::get();
+  {
+    const std::lock_guard<std::mutex> hold(spare.lock);
+    if (spare.kept) {
+      spare.swap_with(*this);
+      spare.kept = false;
+      return;
+    }
+  }
+  slots_.resize(Memory::code_pages);
+  by_page_.resize(Memory::code_pages);
+  unchecked_by_page_.resize(Memory::code_pages);
+  depended_.resize(Memory::code_pages);
+  arrivals_counted_.resize(Memory::code_pages);
+  immediates_.resize(Memory::size / 64);
+  patched_.resize(Memory::size / 64);
+}
+
+// Emptied as a translator just made has them: no slot pages, no regions listed, no bit set.
+void Translator::leave_spare_tables() {
+  SpareTables& spare = SpareTables::get();
+  const std::lock_guard<std::mutex> hold(spare.lock);
+  if (spare.kept) return;
+  for (std::unique_ptr<SlotPage>& page : slots_) page.reset();
+  for (std::vector<Region*>& list : by_page_) list.clear();
+  for (std::vector<Region*>& list : unchecked_by_page_) list.clear();
+  std::fill(depended_.begin(), depended_.end(), std::array<uint64_t, 4>{});
+  std::fill(arrivals_counted_.begin(), arrivals_counted_.end(), uint8_t(0));
+  std::fill(immediates_.begin(), immediates_.end(), uint64_t(0));
+  std::fill(patched_.begin(), patched_.end(), uint64_t(0));
+  spare.swap_with(*this);
+  spare.kept = true;
+}
 
 void Translator::emit_thunks() {
   asmjit::CodeHolder code;

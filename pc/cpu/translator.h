@@ -87,6 +87,12 @@ class Translator {
   void gather_dependences(unsigned page);
   void forget_arrivals(unsigned page);
   void flush();
+  // The tables over RAM (slots_ to patched_) of the last translator to go are kept, emptied, for
+  // the next one made: a harness or test that makes a machine (or resets one) for every case made
+  // and freed the best part of a megabyte each time, fresh memory each time under a sanitizer.
+  struct SpareTables;
+  void take_spare_tables();
+  void leave_spare_tables();
   void emit_thunks();
   void set_video();
   static uint32_t step_in_place(jit::State* state, uint32_t ip);

@@ -128,6 +128,29 @@ std::vector<Case> cases() {
   };
   words("words_across_the_segments_end", 0x5FFFF, {0xFF01, 0x5000}, 0xBEEF, 400);
   words("words_into_the_window", 0x9FFF0, {0xFFF1, 0x9000}, 0x1234, 300);
+  // Records of four bytes, three of them rewritten from what they held (the event's and the
+  // interrupt's bytes among them), some cut by the segment's end or the window's edge.
+  static constexpr auto change = [](uint8_t* b) {
+    const uint8_t first = b[0];
+    b[0] = uint8_t(b[2] + 1);
+    b[1] ^= first;
+    b[2] = uint8_t(first >> 1);
+  };
+  const auto records = [&list](std::string name, uint32_t event_writes, FarPtr table, uint16_t n) {
+    list.push_back({name, event_writes, table + 4 * 20 + 1,
+                    [=] { pc::far_rewrite(table, n, 4, 3, change); },
+                    [=] {
+                      for (uint16_t r = 0; r < n; ++r) {
+                        const FarPtr record = table + uint16_t(4 * r);
+                        uint8_t b[3];
+                        for (uint16_t i = 0; i < 3; ++i) b[i] = pc::peekb(record + i);
+                        change(b);
+                        for (uint16_t i = 0; i < 3; ++i) pc::pokeb(record + i, b[i]);
+                      }
+                    }});
+  };
+  records("records_across_the_segments_end", 0x5FF82, {0xFF02, 0x5000}, 300);
+  records("records_into_the_window", 0x9FF42, {0xFF02, 0x9000}, 400);
   return list;
 }
 

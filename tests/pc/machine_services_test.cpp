@@ -67,6 +67,8 @@ TEST(Files, OpenOnlyBareNamesOfTheDataDirectoryIgnoringCase) {
   EXPECT_EQ(pc::read(h, buf, 1), 1);
   EXPECT_EQ(pc::peekb(buf), 'o');
   pc::close(h);
+  EXPECT_EQ(pc::read(h, buf, 16), -1);  // closed: nothing read, nothing stored
+  EXPECT_EQ(pc::peekb(buf), 'o');
   EXPECT_EQ(pc::open_read("../tumka_files_test/PHYSICAL.MOD"), -1);
   EXPECT_EQ(pc::open_read("missing.lbm"), -1);
 }
