@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace pc {
 
@@ -17,9 +18,14 @@ class ZeroedArray {
                 "all-zero bytes must be a value of T");
 
  public:
+  ZeroedArray() = default;  // none, until one with elements is moved in
   explicit ZeroedArray(size_t count)
       : data_(static_cast<T*>(std::calloc(count, sizeof(T)))), size_(count) {
     if (!data_) throw std::bad_alloc();
+  }
+  void swap(ZeroedArray& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
   }
 
   T* data() { return data_.get(); }
@@ -35,7 +41,7 @@ class ZeroedArray {
     void operator()(T* p) const { std::free(p); }
   };
   std::unique_ptr<T[], Free> data_;
-  size_t size_;
+  size_t size_ = 0;
 };
 
 }  // namespace pc

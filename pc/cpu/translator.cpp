@@ -176,9 +176,9 @@ struct Translator::SpareTables {
   bool kept = false;
   std::vector<std::unique_ptr<SlotPage>> slots;
   std::vector<std::vector<Region*>> by_page, unchecked_by_page;
-  std::vector<std::array<uint64_t, 4>> depended;
-  std::vector<uint8_t> arrivals_counted;
-  std::vector<uint64_t> immediates, patched;
+  ZeroedArray<std::array<uint64_t, 4>> depended;
+  ZeroedArray<uint8_t> arrivals_counted;
+  ZeroedArray<uint64_t> immediates, patched;
 
   void swap_with(Translator& t) {
     slots.swap(t.slots_);
@@ -209,10 +209,10 @@ void Translator::take_spare_tables() {
   slots_.resize(Memory::code_pages);
   by_page_.resize(Memory::code_pages);
   unchecked_by_page_.resize(Memory::code_pages);
-  depended_.resize(Memory::code_pages);
-  arrivals_counted_.resize(Memory::code_pages);
-  immediates_.resize(Memory::size / 64);
-  patched_.resize(Memory::size / 64);
+  depended_ = ZeroedArray<std::array<uint64_t, 4>>(Memory::code_pages);
+  arrivals_counted_ = ZeroedArray<uint8_t>(Memory::code_pages);
+  immediates_ = ZeroedArray<uint64_t>(Memory::size / 64);
+  patched_ = ZeroedArray<uint64_t>(Memory::size / 64);
 }
 
 // Emptied as a translator just made has them: no slot pages, no regions listed, no bit set.
