@@ -4,9 +4,9 @@
 // end of the block.
 //
 // Playback is pulled lazily: the DSP remembers when the block's next byte sounds and fetches the
-// bytes that fell due whenever it is touched (its own ports, the DMA controller's ports, a frame, the block
-// end event), as one run from the DMA controller, handed on with the time at which its first
-// byte began to sound. One event per block, none per sample.
+// bytes that fell due whenever it is touched (its own ports, the DMA controller's ports, a frame,
+// the block end event), as one run from the DMA controller, handed on with the time at which its
+// first byte began to sound. One event per block, none per sample.
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -144,9 +144,9 @@ TEST_F(DspFixture, NewRateInTheMiddleOfABlockGoesOnFromTheNextByte) {
     write(c.after);
     std::vector<Played> expected;
     for (int i = 0; i < n; ++i) {
-      const pc::Nanos at = i <= played_first ? start + i * before
-                                             : start + played_first * before +
-                                                   (i - played_first) * after;
+      const pc::Nanos at = i <= played_first
+                               ? start + i * before
+                               : start + played_first * before + (i - played_first) * after;
       expected.push_back({at, uint8_t(i)});
     }
     const pc::Nanos end = start + played_first * before + (n - played_first) * after;
