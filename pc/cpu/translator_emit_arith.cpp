@@ -55,7 +55,7 @@ void InstructionEmitter::emit_alu(const Insn& in) {
     }
     mem_.finish(sp);
   }
-  flags_.set(logic ? HostFlags{logic_flags, af} : HostFlags{arith_flags, 0});
+  flags_.set(logic ? HostFlags{logic_flags, uint16_t(af | cf | of)} : HostFlags{arith_flags, 0});
 }
 
 // INC, DEC, NOT, NEG.
@@ -75,9 +75,11 @@ void InstructionEmitter::emit_unary(const Insn& in) {
   }
   switch (which) {
     case 0:
-    case 1:  // the host CF stays what it was, which is right only if it held the guest's
-      flags_.set({uint16_t((arith_flags & ~cf) | (in.rm_memory ? 0 : held.valid & cf)), 0});
+    case 1: {  // the host CF stays what it was, which is right only if it held the guest's
+      const uint16_t kept = in.rm_memory ? 0 : held.valid & cf;
+      flags_.set({uint16_t((arith_flags & ~cf) | kept), uint16_t(held.zero & kept)});
       return;
+    }
     case 2:
       if (in.rm_memory) flags_.clear();
       return;

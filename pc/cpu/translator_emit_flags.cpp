@@ -39,12 +39,21 @@ Flow flow(const Insn& in) {
 
 void FlagTracker::materialize(uint16_t need) {
   x86::Assembler& a = e_.a;
-  const uint16_t take = need & pending_.valid;
-  const uint16_t clear = need & pending_.zero & ~take;
+  const uint16_t take = need & pending_.valid & ~pending_.zero;
+  const uint16_t clear = need & pending_.zero;
   if (!take && !clear) return;
   if (take) {
-    a.pushfq();
-    a.pop(x86::r11);
+    // LAHF and SETO, the guest's AH put back: PUSHF and POP were a sixth of the mixer's loop.
+    if (take & of) a.seto(x86::r10b);
+    a.mov(x86::r11d, x86::eax);
+    a.lahf();
+    a.xchg(x86::eax, x86::r11d);
+    a.shr(x86::r11d, 8);
+    if (take & of) {
+      a.movzx(x86::r10d, x86::r10b);
+      a.shl(x86::r10d, 11);
+      a.or_(x86::r11d, x86::r10d);
+    }
     a.and_(x86::r11d, take);
     a.and_(flags, ~uint32_t(take | clear));
     a.or_(flags, x86::r11d);

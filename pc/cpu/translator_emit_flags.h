@@ -7,8 +7,8 @@
 
 namespace pc::jit::emit {
 
-// Which guest flags the host flags hold right now: `valid` exactly, `zero` as the guest's 0 that
-// the host left undefined (AF after a logical operation).
+// Which guest flags the host flags hold right now: `valid` exactly; `zero` known to be the guest's
+// 0, whether the host holds it (CF and OF after a logical operation) or left it undefined (AF).
 struct HostFlags {
   uint16_t valid = 0, zero = 0;
 };
