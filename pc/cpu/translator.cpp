@@ -85,14 +85,18 @@ struct Translator::Region {
   size_t index = 0;              // in regions_
   uint64_t runs = 0;
   bool revived = false;  // its bytes came back at least once: it paid its way
+  // It stores to the video window inline as chain-4 places the bytes: it runs only in chain-4.
+  bool stores_chain4 = false;
   // When it was made from the bytes from `linear` on alone (straight code, no immediate read
   // as it runs), those bytes: code that comes back is told by one comparison.
   std::vector<uint8_t> solid;
 
-  // It serves a run that starts with `r`: what it relies on of its key is as it was.
-  bool made_for(const Regs& r) const {
-    if (key.cs != r.cs || key.ss != r.ss || (uses.ds && key.ds != r.ds) ||
-        (uses.es && key.es != r.es) || (uses.df && key.df != ((r.flags & DF) != 0)))
+  // It serves a run that starts with `r` (and the video window in chain-4 or not): what it
+  // relies on of its key is as it was.
+  bool made_for(const Regs& r, bool chain4) const {
+    if ((stores_chain4 && !chain4) || key.cs != r.cs || key.ss != r.ss ||
+        (uses.ds && key.ds != r.ds) || (uses.es && key.es != r.es) ||
+        (uses.df && key.df != ((r.flags & DF) != 0)))
       return false;
     for (unsigned used = uses.gprs; used != 0; used &= used - 1) {
       const unsigned n = unsigned(std::countr_zero(used));
@@ -281,8 +285,9 @@ bool Translator::run_region(bool counts) {
   if (linear == exit_stub && ends_run()) return true;
   if (ip > 0x10000 - window || linear + window > jit::plain_ram_end) return false;
   Slot& slot = slot_at(linear);
+  const bool chain4 = video_chain4();
   Region* region = slot.regions;
-  while (region && !region->made_for(r)) region = region->next;
+  while (region && !region->made_for(r, chain4)) region = region->next;
   if (!region && slot.shelved && !slot.shelf_looked) {
     // Code rewritten here may be what it was before: reviving costs no translation, so it is
     // looked for at the first arrival since the bytes changed, once.
@@ -359,7 +364,7 @@ Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
   for (const Region::Cover& c : region->covers) cpu_.mark_code(c.page << Memory::code_page_bits);
   if (!plan.empty()) {
     choose_unchecked_stores(plan, *region);
-    region->code = emit(plan);  // may flush everything, `slot` stays
+    region->code = emit(plan, region->stores_chain4);  // may flush everything, `slot` stays
     region->entry_span = plan.blocks[size_t(plan.entry)].span;
   }
   region->index = regions_.size();
@@ -430,7 +435,7 @@ Translator::Region* Translator::revive(Slot& slot) {
   Region* before = nullptr;
   for (Region** link = &slot.shelved; *link; before = *link, link = &(*link)->next) {
     Region* r = *link;
-    if (!r->made_for(cpu_.regs) || !made_again(*r)) continue;
+    if (!r->made_for(cpu_.regs, video_chain4()) || !made_again(*r)) continue;
     if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
                      [this](const Pages& p) { return no_code_on(p); }))
       continue;
@@ -493,14 +498,14 @@ void Translator::cover(Region& region, const jit::Plan& plan) {
     region.solid.assign(cpu_.ram_ + first, cpu_.ram_ + last + 1);
 }
 
-const void* Translator::emit(const jit::Plan& plan) {
+const void* Translator::emit(const jit::Plan& plan, bool& stores_chain4) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     asmjit::CodeHolder code;
     const uint64_t base = memory_->run_address(used_);
     code.init(asmjit::Environment::host(), base);
     code.setErrorHandler(&throw_when_out_of_memory);
     try {
-      if (!jit::emit_region(code, plan, *thunks_)) return nullptr;
+      if (!jit::emit_region(code, plan, *thunks_, video_chain4(), stores_chain4)) return nullptr;
     } catch (const std::bad_alloc&) {
       // The emitter's working memory is not to be had: no more translations, the interpreter
       // runs what is not translated yet.
@@ -606,6 +611,11 @@ void Translator::flush() {
   ++stats_.flushes;
 }
 
+bool Translator::video_chain4() const {
+  const VideoStores* stores = cpu_.mem_.video_stores();
+  return stores && stores->direct && stores->interleaved;
+}
+
 void Translator::set_video() {
   const VideoStores* stores = cpu_.mem_.video_stores();
   state_.video_store = !stores || !stores->direct ? thunks_->video_by_call
@@ -614,6 +624,7 @@ void Translator::set_video() {
   for (int p = 0; p < 4; ++p) {
     uint8_t* plane = stores ? stores->plane[size_t(p)] : nullptr;
     state_.video_plane[p] = plane ? plane : video_spare_.data();
+    state_.video_chain4_at[p] = reinterpret_cast<uint64_t>(state_.video_plane[p]) - uint64_t(p);
   }
 }
 

@@ -17,8 +17,8 @@ using namespace emit;
 
 class RegionEmitter {
  public:
-  RegionEmitter(CodeHolder& code, const Plan& plan, const Thunks& thunks)
-      : e_(code, plan, thunks),
+  RegionEmitter(CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4)
+      : e_(code, plan, thunks, chain4),
         a_(e_.a),
         p_(plan),
         flags_(e_),
@@ -38,6 +38,7 @@ class RegionEmitter {
     for (size_t b = 0; b < n; ++b) emit_block(b);
     e_.emit_far_jumps();
   }
+  bool stores_chain4() const { return e_.stores_chain4; }
 
  private:
   // Labels are made when something first goes there: a branch ahead, or the block itself.
@@ -215,10 +216,13 @@ class RefuseErrors : public ErrorHandler {
 
 }  // namespace
 
-bool emit_region(CodeHolder& code, const Plan& plan, const Thunks& thunks) {
+bool emit_region(CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4,
+                 bool& stores_chain4) {
   RefuseErrors errors;
   code.setErrorHandler(&errors);
-  RegionEmitter(code, plan, thunks).run();
+  RegionEmitter emitter(code, plan, thunks, chain4);
+  emitter.run();
+  stores_chain4 = emitter.stores_chain4();
   code.resetErrorHandler();
   return !errors.failed;
 }

@@ -141,15 +141,29 @@ Access MemoryAccess::pop_access(const Gp& r, SlowPath& sp) {
 }
 
 void MemoryAccess::video_byte(const Operand& v) {
-  if (v.isImm()) {
-    a_.mov(x86::r9d, v.as<Imm>().valueAs<uint8_t>());
-  } else if (v.as<Gp>().isGpbHi()) {
+  Operand value = v;
+  if (v.isReg() && v.as<Gp>().isGpbHi()) {  // AH..BH go with no operand of R9-R11
     a_.mov(x86::r9d, g32[v.as<Gp>().id()]);
     a_.shr(x86::r9d, 8);
-  } else if (v.as<Gp>().id() != x86::r9.id()) {
-    a_.movzx(x86::r9d, v.as<Gp>());
+    value = x86::r9b;
+  }
+  if (e_.chain4) return chain4_byte(value);
+  if (value.isImm()) {
+    a_.mov(x86::r9d, value.as<Imm>().valueAs<uint8_t>());
+  } else if (value.as<Gp>().id() != x86::r9.id()) {
+    a_.movzx(x86::r9d, value.as<Gp>());
   }
   a_.call(x86::qword_ptr(st, int32_t(offsetof(State, video_store))));
+}
+
+// Chain-4's store inline, `v` an immediate or a register usable with R10 and R11: the plane of
+// the offset's low bits, at the offset less those bits.
+void MemoryAccess::chain4_byte(const Operand& v) {
+  e_.stores_chain4 = true;
+  a_.mov(x86::r10d, x86::r11d);
+  a_.and_(x86::r10d, 3);
+  a_.mov(x86::r10, x86::qword_ptr(st, x86::r10, 3, int32_t(offsetof(State, video_chain4_at))));
+  a_.emit(x86::Inst::kIdMov, x86::byte_ptr(x86::r10, x86::r11), v);
 }
 
 }  // namespace pc::jit::emit

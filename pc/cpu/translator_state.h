@@ -22,9 +22,11 @@ struct State {
   // How a byte stored in the video window lands (pc::VideoStores), set as a region starts:
   // the device's registers do not change while it runs. The piece that stores it (the planes,
   // chain-4's plane or a call to the device), and every plane, one masked off being a spare
-  // 64 KiB that nothing reads, so the pieces store without a test.
+  // 64 KiB that nothing reads, so the pieces store without a test. A region made in chain-4
+  // stores inline instead, at video_chain4_at[offset & 3] + offset (plane p's address less p).
   uint64_t video_store = 0;
   uint8_t* video_plane[4]{};
+  uint64_t video_chain4_at[4]{};
 
   void set_bases() {
     const uint16_t segs[4] = {regs.es, regs.cs, regs.ss, regs.ds};

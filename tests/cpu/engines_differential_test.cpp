@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, CpuEngines, ::testing::ValuesIn(test_support::
 // Forms that take the translator off its plainest paths, each run on every engine from the same
 // state, three times with different registers and periodic events: byte registers whose halves the
 // host must swap next to an address in BX, words at the end of a segment, the wrap past the first
-// megabyte, the video window in both of the VGA's write modes, the stack wrapping, and segments
-// loaded from the entry's registers.
+// megabyte, the video window in both of the VGA's write modes (and code entered in both), the
+// stack wrapping, and segments loaded from the entry's registers.
 struct Snippet {
   const char* name;
   Bytes code;
@@ -246,6 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
         Snippet{"the_video_window_unchained",
                 {0xB8, 0x04, 0x06, 0xEF, 0xB8, 0x02, 0x0B, 0xEF, 0xB8, 0x00, 0xA0, 0x8E, 0xC0,
                  0xAA, 0x26, 0x88, 0x65, 0x03, 0xA4, 0x26, 0xC6, 0x06, 0x07, 0x00, 0x05}},
+        // mov dx,3C4h; mov ax,A000h; mov es,ax; mov bx,0E04h; mov si,4; again: mov ax,bx;
+        // out dx,ax (chain-4 and unchained by turns); stosb; mov [es:di+5],al; xor bh,8; dec si;
+        // jnz again: code made where the window was in chain-4 entered where it is not
+        Snippet{
+            "the_video_window_chained_and_unchained_by_turns",
+            {0xBA, 0xC4, 0x03, 0xB8, 0x00, 0xA0, 0x8E, 0xC0, 0xBB, 0x04, 0x0E, 0xBE, 0x04, 0x00,
+             0x89, 0xD8, 0xEF, 0xAA, 0x26, 0x88, 0x45, 0x05, 0x80, 0xF7, 0x08, 0x4E, 0x75, 0xF2}},
         // mov bp,sp; mov sp,1; push ax; push cs; pop bx; pop cx; mov sp,bp
         Snippet{"the_stack_wrapping",
                 {0x89, 0xE5, 0xBC, 0x01, 0x00, 0x50, 0x0E, 0x5B, 0x59, 0x89, 0xEC}},
