@@ -43,17 +43,17 @@ void FlagTracker::materialize(uint16_t need) {
   const uint16_t clear = need & pending_.zero;
   if (!take && !clear) return;
   if (take) {
-    // LAHF and SETO, the guest's AH put back: PUSHF and POP were a sixth of the mixer's loop.
-    if (take & of) a.seto(x86::r10b);
+    // LAHF (and SETO) into the guest's AX, put back: PUSHF and POP were a sixth of the mixer's
+    // loop. AH has SF ZF AF PF CF where the guest's FLAGS has them, AL OF three places up: the
+    // two bytes swapped, all are in place.
     a.mov(x86::r11d, x86::eax);
     a.lahf();
-    a.xchg(x86::eax, x86::r11d);
-    a.shr(x86::r11d, 8);
     if (take & of) {
-      a.movzx(x86::r10d, x86::r10b);
-      a.shl(x86::r10d, 11);
-      a.or_(x86::r11d, x86::r10d);
+      a.seto(x86::al);
+      a.shl(x86::al, 3);
     }
+    a.xchg(x86::eax, x86::r11d);
+    a.rol(x86::r11w, 8);
     a.and_(x86::r11d, take);
     a.and_(flags, ~uint32_t(take | clear));
     a.or_(flags, x86::r11d);

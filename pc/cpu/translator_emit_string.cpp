@@ -24,8 +24,9 @@ bool InstructionEmitter::emit_string(const Insn& in) {
   if (from_source)
     source = mem_.prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp);
   if (to_dest && source.ram()) {
-    dest =
-        mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp, byte_store);
+    // Right after a load of ES (the mixer's MOV ES,BP before its STOSB) its base is in R11.
+    dest = mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp, byte_store,
+                        e_.base_in_r11(seg_es));
   }
   const bool fast = source.ram() && dest.ram();
   if (byte_store && source.ram()) {
