@@ -54,6 +54,7 @@ class InstructionEmitter {
 
   // translator_emit_moves.cpp
   void emit_mov(const Insn& in);
+  bool multiplies_al_next() const;
   void set_segment(unsigned seg);
   void emit_mov_to_sreg(const Insn& in);
   void emit_mov_from_sreg(const Insn& in);

@@ -41,6 +41,8 @@ void InstructionEmitter::emit_mov(const Insn& in) {
       } else {
         a_.mov(m.mem, s.as<Imm>());
       }
+    } else if (in.to_reg && !in.word && in.reg == 0 && multiplies_al_next()) {
+      a_.movzx(x86::eax, m.mem);  // AX written whole: no wait for the last product in it
     } else {
       with_reg(in.reg, in.word,
                [&](const Gp& r) { in.to_reg ? load(r, m.mem) : void(a_.mov(m.mem, r)); });
@@ -48,6 +50,16 @@ void InstructionEmitter::emit_mov(const Insn& in) {
   }
   mem_.finish(sp);
   flags_.clear();
+}
+
+// The next instruction of the block is a byte MUL or IMUL of AL by anything but AH: it replaces
+// AX whole, so what AH holds before it is read by nothing (the mixer's MOV AL,[ES:BX] and IMUL
+// BYTE [volume] of each voice, which otherwise wait for the voice before).
+bool InstructionEmitter::multiplies_al_next() const {
+  const Block& block = p_.blocks[e_.block];
+  if (e_.index + 1 >= block.first + block.count) return false;
+  const Insn& next = p_.insns[e_.index + 1];
+  return next.kind == Kind::mul && !next.word && (next.rm_memory || next.rm != 4);
 }
 
 // A segment register and its base from the low word of R11, which keeps the base.
