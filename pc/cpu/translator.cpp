@@ -321,7 +321,6 @@ bool Translator::run_region(bool counts) {
   }
 
   copy_registers(state_.regs, r);
-  state_.set_bases();
   set_video();
   state_.limit = budget << jit::acc_cycle_shift;
   state_.dropped = 0;
@@ -641,7 +640,6 @@ uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {
     state->dropped = 1;
   }
   state->regs = cpu.regs;
-  state->set_bases();
   return state->dropped;
 }
 

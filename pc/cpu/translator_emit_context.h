@@ -49,9 +49,6 @@ constexpr int32_t sreg_offset[4] = {
     regs_at + int32_t(offsetof(Regs, ss)), regs_at + int32_t(offsetof(Regs, ds))};
 constexpr int32_t flags_offset = regs_at + int32_t(offsetof(Regs, flags));
 constexpr int32_t ip_offset = regs_at + int32_t(offsetof(Regs, ip));
-constexpr int32_t base_offset(unsigned seg) {
-  return int32_t(offsetof(State, seg_base) + 4 * seg);
-}
 constexpr int32_t marks_offset = int32_t(Memory::size);  // the page marks follow RAM
 
 // What R12 gains for `count` instructions of `cycles` cycles.

@@ -92,8 +92,11 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
     access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
     return access;
   }
-  const Mem base = x86::dword_ptr(st, base_offset(seg));
-  if (off.in.isValid() && !word && base_in_r11) {
+  if (!base_in_r11) {  // the base from the segment register itself
+    a_.movzx(x86::r11d, x86::word_ptr(st, sreg_offset[seg]));
+    a_.shl(x86::r11d, 4);
+  }
+  if (off.in.isValid() && !word) {
     a_.lea(r, x86::ptr(off.in.r64(), x86::r11));
   } else {
     if (off.in.isValid()) a_.mov(r, off.in);
@@ -104,7 +107,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       a_.cmp(r, 0xFFFF);
       a_.je(sp.entry());
     }
-    base_in_r11 ? a_.add(r, x86::r11d) : a_.add(r, base);
+    a_.add(r, x86::r11d);
   }
   a_.cmp(r, last_byte);
   a_.ja(past_ram());

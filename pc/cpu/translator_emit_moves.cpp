@@ -62,11 +62,10 @@ bool InstructionEmitter::multiplies_al_next() const {
   return next.kind == Kind::mul && !next.word && (next.rm_memory || next.rm != 4);
 }
 
-// A segment register and its base from the low word of R11, which keeps the base.
+// A segment register from the low word of R11, which keeps its base.
 void InstructionEmitter::set_segment(unsigned seg) {
   a_.mov(x86::word_ptr(st, sreg_offset[seg]), x86::r11w);
   a_.shl(x86::r11d, 4);
-  a_.mov(x86::dword_ptr(st, base_offset(seg)), x86::r11d);
   e_.base_left_in_r11(seg);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What translated code reads and writes besides guest RAM, reached through one host register
-// while a region runs: the guest registers, the segment bases, the cycle budget, and the
-// helper's word on whether the running region was just dropped.
+// while a region runs: the guest registers (a segment's base is worked out from its register),
+// the cycle budget, and the helper's word on whether the running region was just dropped.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +11,6 @@ namespace pc::jit {
 
 struct State {
   Regs regs;               // the guest registers while a region runs
-  uint32_t seg_base[4]{};  // ES CS SS DS as linear bases, kept with regs
   uint64_t limit = 0;      // `acc` must stay below this: cycles << acc_cycle_shift
   uint64_t acc = 0;        // at exit: cycles << acc_cycle_shift | instructions
   uint8_t* ram = nullptr;  // guest RAM, followed by the code page marks
@@ -27,11 +26,6 @@ struct State {
   uint64_t video_store = 0;
   uint8_t* video_plane[4]{};
   uint64_t video_chain4_at[4]{};
-
-  void set_bases() {
-    const uint16_t segs[4] = {regs.es, regs.cs, regs.ss, regs.ds};
-    for (int s = 0; s < 4; ++s) seg_base[s] = uint32_t(segs[s]) << 4;
-  }
 };
 
 // A region counts what it ran in one register: cycles in the high bits, instructions below.
