@@ -85,18 +85,19 @@ struct Translator::Region {
   size_t index = 0;              // in regions_
   uint64_t runs = 0;
   bool revived = false;  // its bytes came back at least once: it paid its way
-  // It stores to the video window inline as chain-4 places the bytes: it runs only in chain-4.
-  bool stores_chain4 = false;
+  // How it stores to the video window itself, if it does: it runs only while the window
+  // stores so.
+  jit::WindowStores stores_inline = jit::WindowStores::by_piece;
   // When it was made from the bytes from `linear` on alone (straight code, no immediate read
   // as it runs), those bytes: code that comes back is told by one comparison.
   std::vector<uint8_t> solid;
 
-  // It serves a run that starts with `r` (and the video window in chain-4 or not): what it
+  // It serves a run that starts with `r` (and the video window storing as `window`): what it
   // relies on of its key is as it was.
-  bool made_for(const Regs& r, bool chain4) const {
-    if ((stores_chain4 && !chain4) || key.cs != r.cs || key.ss != r.ss ||
-        (uses.ds && key.ds != r.ds) || (uses.es && key.es != r.es) ||
-        (uses.df && key.df != ((r.flags & DF) != 0)))
+  bool made_for(const Regs& r, jit::WindowStores window) const {
+    if ((stores_inline != jit::WindowStores::by_piece && stores_inline != window) ||
+        key.cs != r.cs || key.ss != r.ss || (uses.ds && key.ds != r.ds) ||
+        (uses.es && key.es != r.es) || (uses.df && key.df != ((r.flags & DF) != 0)))
       return false;
     for (unsigned used = uses.gprs; used != 0; used &= used - 1) {
       const unsigned n = unsigned(std::countr_zero(used));
@@ -285,9 +286,9 @@ bool Translator::run_region(bool counts) {
   if (linear == exit_stub && ends_run()) return true;
   if (ip > 0x10000 - window || linear + window > jit::plain_ram_end) return false;
   Slot& slot = slot_at(linear);
-  const bool chain4 = video_chain4();
+  const jit::WindowStores window = window_stores();
   Region* region = slot.regions;
-  while (region && !region->made_for(r, chain4)) region = region->next;
+  while (region && !region->made_for(r, window)) region = region->next;
   if (!region && slot.shelved && !slot.shelf_looked) {
     // Code rewritten here may be what it was before: reviving costs no translation, so it is
     // looked for at the first arrival since the bytes changed, once.
@@ -363,7 +364,7 @@ Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
   for (const Region::Cover& c : region->covers) cpu_.mark_code(c.page << Memory::code_page_bits);
   if (!plan.empty()) {
     choose_unchecked_stores(plan, *region);
-    region->code = emit(plan, region->stores_chain4);  // may flush everything, `slot` stays
+    region->code = emit(plan, region->stores_inline);  // may flush everything, `slot` stays
     region->entry_span = plan.blocks[size_t(plan.entry)].span;
   }
   region->index = regions_.size();
@@ -434,7 +435,7 @@ Translator::Region* Translator::revive(Slot& slot) {
   Region* before = nullptr;
   for (Region** link = &slot.shelved; *link; before = *link, link = &(*link)->next) {
     Region* r = *link;
-    if (!r->made_for(cpu_.regs, video_chain4()) || !made_again(*r)) continue;
+    if (!r->made_for(cpu_.regs, window_stores()) || !made_again(*r)) continue;
     if (!std::all_of(r->unchecked.begin(), r->unchecked.end(),
                      [this](const Pages& p) { return no_code_on(p); }))
       continue;
@@ -497,14 +498,14 @@ void Translator::cover(Region& region, const jit::Plan& plan) {
     region.solid.assign(cpu_.ram_ + first, cpu_.ram_ + last + 1);
 }
 
-const void* Translator::emit(const jit::Plan& plan, bool& stores_chain4) {
+const void* Translator::emit(const jit::Plan& plan, jit::WindowStores& stores_inline) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     asmjit::CodeHolder code;
     const uint64_t base = memory_->run_address(used_);
     code.init(asmjit::Environment::host(), base);
     code.setErrorHandler(&throw_when_out_of_memory);
     try {
-      if (!jit::emit_region(code, plan, *thunks_, video_chain4(), stores_chain4)) return nullptr;
+      if (!jit::emit_region(code, plan, *thunks_, window_stores(), stores_inline)) return nullptr;
     } catch (const std::bad_alloc&) {
       // The emitter's working memory is not to be had: no more translations, the interpreter
       // runs what is not translated yet.
@@ -610,9 +611,10 @@ void Translator::flush() {
   ++stats_.flushes;
 }
 
-bool Translator::video_chain4() const {
+jit::WindowStores Translator::window_stores() const {
   const VideoStores* stores = cpu_.mem_.video_stores();
-  return stores && stores->direct && stores->interleaved;
+  if (!stores || !stores->direct) return jit::WindowStores::by_piece;
+  return stores->interleaved ? jit::WindowStores::chain4 : jit::WindowStores::planes;
 }
 
 void Translator::set_video() {

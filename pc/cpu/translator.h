@@ -76,8 +76,8 @@ class Translator {
   Slot& slot_at(uint32_t linear);
   bool ends_run();
   Region* translate(uint32_t linear, Slot& slot);
-  // `stores_chain4`: the code stores to the video window as chain-4 does (made so in chain-4).
-  const void* emit(const jit::Plan& plan, bool& stores_chain4);
+  // `stores_inline`: how the code stores to the video window itself, if it does.
+  const void* emit(const jit::Plan& plan, jit::WindowStores& stores_inline);
   void cover(Region& region, const jit::Plan& plan);
   void drop(Region* region);
   void choose_unchecked_stores(jit::Plan& plan, Region& region);
@@ -95,8 +95,8 @@ class Translator {
   void take_spare_tables();
   void leave_spare_tables();
   void emit_thunks();
-  // The video window takes bytes as chain-4 places them, straight in its planes.
-  bool video_chain4() const;
+  // How the video window takes bytes now, as regions may store them inline.
+  jit::WindowStores window_stores() const;
   void set_video();
   static uint32_t step_in_place(jit::State* state, uint32_t ip);
   static void video_write(jit::State* state, uint32_t offset, uint32_t value);

@@ -17,8 +17,8 @@ using namespace emit;
 
 class RegionEmitter {
  public:
-  RegionEmitter(CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4)
-      : e_(code, plan, thunks, chain4),
+  RegionEmitter(CodeHolder& code, const Plan& plan, const Thunks& thunks, WindowStores window)
+      : e_(code, plan, thunks, window),
         a_(e_.a),
         p_(plan),
         flags_(e_),
@@ -38,7 +38,9 @@ class RegionEmitter {
     for (size_t b = 0; b < n; ++b) emit_block(b);
     e_.emit_far_jumps();
   }
-  bool stores_chain4() const { return e_.stores_chain4; }
+  WindowStores stores_inline() const {
+    return e_.stores_inline ? e_.window : WindowStores::by_piece;
+  }
 
  private:
   // Labels are made when something first goes there: a branch ahead, or the block itself.
@@ -216,13 +218,13 @@ class RefuseErrors : public ErrorHandler {
 
 }  // namespace
 
-bool emit_region(CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4,
-                 bool& stores_chain4) {
+bool emit_region(CodeHolder& code, const Plan& plan, const Thunks& thunks, WindowStores window,
+                 WindowStores& stores_inline) {
   RefuseErrors errors;
   code.setErrorHandler(&errors);
-  RegionEmitter emitter(code, plan, thunks, chain4);
+  RegionEmitter emitter(code, plan, thunks, window);
   emitter.run();
-  stores_chain4 = emitter.stores_chain4();
+  stores_inline = emitter.stores_inline();
   code.resetErrorHandler();
   return !errors.failed;
 }

@@ -36,10 +36,10 @@ struct ThunkLabels {
 ThunkLabels emit_thunks(asmjit::CodeHolder& code, StepHelper step, VideoHelper video);
 
 // Emits `plan`'s region; the region is entered at the start of `code`. False when the assembler
-// refused an instruction. With `chain4` (the video window in chain-4 now) the region stores to
-// the window inline, as chain-4 places the bytes, and says in `stores_chain4` whether it does:
-// it may then run only in chain-4.
-bool emit_region(asmjit::CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4,
-                 bool& stores_chain4);
+// refused an instruction. With `window` other than by_piece (the video window's stores now) the
+// region stores to the window inline so, and says in `stores_inline` whether it does (`window`)
+// or not (by_piece): it may then run only while the window stores so.
+bool emit_region(asmjit::CodeHolder& code, const Plan& plan, const Thunks& thunks,
+                 WindowStores window, WindowStores& stores_inline);
 
 }  // namespace pc::jit

@@ -61,8 +61,8 @@ inline Imm imm_cycles(uint32_t cycles, uint32_t count) {
 // (`cold`), where it costs the fast path nothing: a second section, laid out after the first,
 // that code goes into as soon as it is known.
 struct Emission {
-  Emission(CodeHolder& code, const Plan& plan, const Thunks& thunks, bool chain4)
-      : a(&code), plan(plan), thunks(thunks), chain4(chain4) {
+  Emission(CodeHolder& code, const Plan& plan, const Thunks& thunks, WindowStores window)
+      : a(&code), plan(plan), thunks(thunks), window(window) {
     // It fails only for want of memory, which the translator does without.
     if (code.newSection(&cold_, ".cold", SIZE_MAX, SectionFlags::kExecutable) != kErrorOk)
       throw std::bad_alloc();
@@ -72,8 +72,8 @@ struct Emission {
   x86::Assembler a;
   const Plan& plan;
   const Thunks& thunks;
-  const bool chain4;           // the video window is in chain-4: bytes stored there go inline
-  bool stores_chain4 = false;  // and the region stores one so
+  const WindowStores window;   // how bytes stored in the video window go inline, if they do
+  bool stores_inline = false;  // and the region stores one so
   size_t block = 0;            // the block being emitted
   uint32_t index = 0;          // the instruction being emitted
 

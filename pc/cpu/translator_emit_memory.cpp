@@ -150,7 +150,8 @@ void MemoryAccess::video_byte(const Operand& v) {
     a_.shr(x86::r9d, 8);
     value = x86::r9b;
   }
-  if (e_.chain4) return chain4_byte(value);
+  if (e_.window == WindowStores::chain4) return chain4_byte(value);
+  if (e_.window == WindowStores::planes) return planes_byte(value);
   if (value.isImm()) {
     a_.mov(x86::r9d, value.as<Imm>().valueAs<uint8_t>());
   } else if (value.as<Gp>().id() != x86::r9.id()) {
@@ -162,11 +163,20 @@ void MemoryAccess::video_byte(const Operand& v) {
 // Chain-4's store inline, `v` an immediate or a register usable with R10 and R11: the plane of
 // the offset's low bits, at the offset less those bits.
 void MemoryAccess::chain4_byte(const Operand& v) {
-  e_.stores_chain4 = true;
+  e_.stores_inline = true;
   a_.mov(x86::r10d, x86::r11d);
   a_.and_(x86::r10d, 3);
   a_.mov(x86::r10, x86::qword_ptr(st, x86::r10, 3, int32_t(offsetof(State, video_chain4_at))));
   a_.emit(x86::Inst::kIdMov, x86::byte_ptr(x86::r10, x86::r11), v);
+}
+
+// The same to every plane, a masked one being the spare.
+void MemoryAccess::planes_byte(const Operand& v) {
+  e_.stores_inline = true;
+  for (int32_t p = 0; p < 4; ++p) {
+    a_.mov(x86::r10, x86::qword_ptr(st, int32_t(offsetof(State, video_plane)) + 8 * p));
+    a_.emit(x86::Inst::kIdMov, x86::byte_ptr(x86::r10, x86::r11), v);
+  }
 }
 
 }  // namespace pc::jit::emit

@@ -151,6 +151,7 @@ class MemoryAccess {
   // `v` into R9B and the video thunk called; in a region made in chain-4, stored inline.
   void video_byte(const Operand& v);
   void chain4_byte(const Operand& v);
+  void planes_byte(const Operand& v);
 
   Emission& e_;
   x86::Assembler& a_;

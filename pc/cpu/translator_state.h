@@ -21,12 +21,18 @@ struct State {
   // How a byte stored in the video window lands (pc::VideoStores), set as a region starts:
   // the device's registers do not change while it runs. The piece that stores it (the planes,
   // chain-4's plane or a call to the device), and every plane, one masked off being a spare
-  // 64 KiB that nothing reads, so the pieces store without a test. A region made in chain-4
-  // stores inline instead, at video_chain4_at[offset & 3] + offset (plane p's address less p).
+  // 64 KiB that nothing reads, so the pieces store without a test. A region made in chain-4 or
+  // with the planes stores inline instead (WindowStores), in chain-4 at
+  // video_chain4_at[offset & 3] + offset (plane p's address less p).
   uint64_t video_store = 0;
   uint8_t* video_plane[4]{};
   uint64_t video_chain4_at[4]{};
 };
+
+// How bytes stored in the video window land where a region is made, when its code stores them
+// inline: straight in chain-4's plane of the offset's low bits, or in every plane (the map mask
+// leaving a spare for the others). Otherwise (by_piece) through the piece the state names.
+enum class WindowStores : uint8_t { by_piece, chain4, planes };
 
 // A region counts what it ran in one register: cycles in the high bits, instructions below.
 constexpr unsigned acc_cycle_shift = 20;

@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0xAA, 0x26, 0x88, 0x65, 0x03, 0xA4, 0x26, 0xC6, 0x06, 0x07, 0x00, 0x05}},
         // mov dx,3C4h; mov ax,A000h; mov es,ax; mov bx,0E04h; mov si,4; again: mov ax,bx;
         // out dx,ax (chain-4 and unchained by turns); stosb; mov [es:di+5],al; xor bh,8; dec si;
-        // jnz again: code made where the window was in chain-4 entered where it is not
+        // jnz again: code made in one of the window's modes entered in the other
         Snippet{
             "the_video_window_chained_and_unchained_by_turns",
             {0xBA, 0xC4, 0x03, 0xB8, 0x00, 0xA0, 0x8E, 0xC0, 0xBB, 0x04, 0x0E, 0xBE, 0x04, 0x00,
