@@ -12,13 +12,6 @@ using isa::Arg;
 // More prefixes than this are left to the interpreter (which refuses more than 14).
 constexpr unsigned max_prefixes = 4;
 
-Insn exit_at(uint16_t ip) {
-  Insn in;
-  in.ip = ip;
-  in.uses = arith_flags;
-  return in;
-}
-
 // The operands: the r/m slot holds the ModRM operand, or else a register destination the
 // opcode names; the reg slot the reg field's register, or else the other register.
 void place_operands(const isa::Form& f, const isa::Instruction& x, Insn& in) {
@@ -87,11 +80,14 @@ void shift_flags(Insn& in) {
 Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched) {
   const isa::Instruction x = isa::decode(code, max_prefixes);
   const isa::Form* f = x.form;
-  // Repeated strings stop for events between repetitions.
-  if (!f || f->kind == Kind::exit || (f->kind == Kind::string && x.repeat != isa::not_a_prefix))
-    return exit_at(ip);
+  // One object, returned on every path: built in place in the caller's, not copied there.
   Insn in;
   in.ip = ip;
+  // Repeated strings stop for events between repetitions.
+  if (!f || f->kind == Kind::exit || (f->kind == Kind::string && x.repeat != isa::not_a_prefix)) {
+    in.uses = arith_flags;
+    return in;
+  }
   in.length = x.length;
   in.kind = f->kind;
   in.opcode = x.opcode;

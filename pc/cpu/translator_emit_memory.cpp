@@ -38,12 +38,12 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
                              SlowPath& sp, bool video, bool base_in_r11) {
   const uint32_t size = word ? 2 : 1;
   const uint32_t last_byte = plain_ram_end - size;  // the last linear address that fits
+  // One object, returned on every path: built in place in the caller's, not copied there.
   Access access;
   access.index = r;
   const auto always_slow = [&] {
     a_.jmp(sp.entry());
     access.place = Place::slow;
-    return access;
   };
   // A check's way out for an address past plain RAM.
   const auto past_ram = [&] {
@@ -60,9 +60,15 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       const uint32_t linear = base + off.value;
       access.constant = true;
       access.linear = linear;
-      if (word && off.value == 0xFFFF) return always_slow();
+      if (word && off.value == 0xFFFF) {
+        always_slow();
+        return access;
+      }
       if (linear > last_byte) {
-        if (!video || linear - Memory::video_base > 0xFFFF) return always_slow();
+        if (!video || linear - Memory::video_base > 0xFFFF) {
+          always_slow();
+          return access;
+        }
         access.place = Place::video;
         access.bounded = true;
         return access;
@@ -77,7 +83,10 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       return access;
     }
     if (base > last_byte) {  // every offset lies past plain RAM
-      if (!video || base - Memory::video_base > 0xFFFF) return always_slow();
+      if (!video || base - Memory::video_base > 0xFFFF) {
+        always_slow();
+        return access;
+      }
       access.place = Place::video;
       access.bounded = base == Memory::video_base;
       return access;
@@ -98,7 +107,10 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
   } else {
     if (off.in.isValid()) a_.mov(r, off.in);
     if (off.constant) {
-      if (word && off.value == 0xFFFF) return always_slow();
+      if (word && off.value == 0xFFFF) {
+        always_slow();
+        return access;
+      }
       a_.mov(r, off.value);
     } else if (word) {
       a_.cmp(r, 0xFFFF);

@@ -132,8 +132,7 @@ class Planner {
       b.start = start;
       b.first = uint32_t(order_.size());
       uint16_t ip = start;
-      for (;;) {
-        const uint32_t at = at_.find(ip);
+      for (uint32_t at = at_.find(ip);;) {
         const Insn& in = plan_.insns[at];
         if (in.kind == Kind::exit) {
           if (b.count == 0) b.exit = true, b.count = 1, order_.push_back(at);
@@ -145,6 +144,8 @@ class Planner {
         if (in.ends_block()) break;
         ip = in.next_ip();
         if (leaders_[ip]) break;
+        // Straight code was found in order: the next instruction mostly follows this one.
+        at = at + 1 < plan_.insns.size() && plan_.insns[at + 1].ip == ip ? at + 1 : at_.find(ip);
         if (b.cycles >= max_block_cycles) {
           leaders_[ip] = true;
           starts.insert(std::upper_bound(starts.begin() + long(s) + 1, starts.end(), ip), ip);
@@ -276,16 +277,21 @@ class Planner {
       const size_t b = work.back();
       work.pop_back();
       queued[b] = false;
-      Known k = in[b];
+      // Through a pointer, so that each copy is one of memory: a Known held in registers
+      // went to the stack a field at a time and was read back whole for every instruction.
+      const Known* k = &in[b];
+      Known changed;
       const Block& block = plan_.blocks[b];
       for (uint32_t i = block.first; i < block.first + block.count; ++i) {
-        plan_.known[i] = k;
-        if (changes_known(plan_.insns[i]))
-          k = after(k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
+        plan_.known[i] = *k;
+        if (changes_known(plan_.insns[i])) {
+          changed = after(*k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
+          k = &changed;
+        }
       }
       for (int s : successors(block)) {
         const size_t to = size_t(s);
-        const Known merged = reached[to] ? meet(in[to], k) : k;
+        const Known merged = reached[to] ? meet(in[to], *k) : *k;
         if (reached[to] && merged == in[to]) continue;
         in[to] = merged;
         reached[to] = true;
@@ -362,7 +368,7 @@ class Planner {
   // The entry values the code relies on: those of the segments its memory operands use while
   // they still hold them, and the direction of its string instructions.
   void find_entry_uses() {
-    EntryUses& uses = plan_.uses;
+    EntryUses uses;  // here, not in the plan: kept in registers through the loop
     for (size_t i = 0; i < plan_.insns.size(); ++i) {
       const Insn& in = plan_.insns[i];
       const Known& k = plan_.known[i];
@@ -381,6 +387,7 @@ class Planner {
         use(in.seg);
       }
     }
+    plan_.uses = uses;
   }
 
   // A store ends the region right after itself when it rewrites an instruction of the region
