@@ -77,16 +77,14 @@ void shift_flags(Insn& in) {
 
 }  // namespace
 
-Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched) {
+void decode(const uint8_t* code, uint16_t ip, uint16_t patched, Insn& in) {
   const isa::Instruction x = isa::decode(code, max_prefixes);
   const isa::Form* f = x.form;
-  // One object, returned on every path: built in place in the caller's, not copied there.
-  Insn in;
   in.ip = ip;
   // Repeated strings stop for events between repetitions.
   if (!f || f->kind == Kind::exit || (f->kind == Kind::string && x.repeat != isa::not_a_prefix)) {
     in.uses = arith_flags;
-    return in;
+    return;
   }
   in.length = x.length;
   in.kind = f->kind;
@@ -111,7 +109,6 @@ Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched) {
   in.defines = f->writes;
   in.stores = f->store == isa::Store::always || (f->store == isa::Store::rm && x.memory);
   if (in.kind == Kind::shift) shift_flags(in);
-  return in;
 }
 
 }  // namespace pc::jit

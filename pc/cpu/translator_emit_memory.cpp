@@ -1,8 +1,22 @@
 #include "pc/cpu/translator_emit_memory.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace pc::jit::emit {
+
+namespace {
+
+// `m` made in place by `make`: assigned, a memory operand is built on the stack a field at a
+// time and read back whole (a store that cannot be forwarded), at every access emitted.
+template <class Make>
+void place_mem(Mem& m, Make make) {
+  static_assert(std::is_trivially_destructible_v<Mem>);
+  ::new (&m) Mem(make());
+}
+
+}  // namespace
 
 void MemoryAccess::call_step(uint16_t ip, uint32_t rest, bool restores_host_flags) {
   a_.mov(x86::r11, Imm((uint64_t(rest) << 16) | ip));
@@ -79,7 +93,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
         a_.cmp(x86::ptr(ram, marks_offset + int32_t(page), two ? 2 : 1), 0);
         a_.jne(sp.entry());
       }
-      access.mem = x86::ptr(ram, int32_t(linear), size);
+      place_mem(access.mem, [&] { return x86::ptr(ram, int32_t(linear), size); });
       return access;
     }
     if (base > last_byte) {  // every offset lies past plain RAM
@@ -98,7 +112,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       access.bounded = true;  // the base lies below the window: offsets reach its first 64 KiB
     }
     if (checked(store)) mark_check(idx, int32_t(base), size, sp.entry());
-    access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
+    place_mem(access.mem, [&] { return x86::ptr(ram, idx.r64(), 0, int32_t(base), size); });
     return access;
   }
   const Mem base = x86::dword_ptr(st, base_offset(seg));
@@ -122,7 +136,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
   a_.ja(past_ram());
   access.index = r;
   if (checked(store)) mark_check(r, 0, size, sp.entry());
-  access.mem = x86::ptr(ram, r.r64(), 0, 0, size);
+  place_mem(access.mem, [&] { return x86::ptr(ram, r.r64(), 0, 0, size); });
   return access;
 }
 

@@ -95,13 +95,11 @@ class Planner {
           break;
         }
         const uint32_t linear = plan_.linear(ip);
-        Insn in = decode(ram_ + linear, ip, patched_from(linear));
-        if (in.kind == Kind::exit) {
-          add_exit(ip);
-          break;
-        }
+        // Decoded where the plan keeps it; an instruction it cannot run is the exit there.
         at_.set(ip, uint32_t(plan_.insns.size()));
-        plan_.insns.push_back(in);
+        const Insn& in = plan_.insns.emplace_back();
+        decode(ram_ + linear, ip, patched_from(linear), plan_.insns.back());
+        if (in.kind == Kind::exit) break;
         if (in.kind == Kind::jcc || in.kind == Kind::loop || in.kind == Kind::jmp ||
             in.kind == Kind::call) {
           work.push_back(in.target);
