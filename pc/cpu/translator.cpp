@@ -296,7 +296,8 @@ bool Translator::run_region(bool counts) {
     if (translate_after_ != 0) {
       if (!counts) return false;
       arrivals_counted_[page_of(linear)] = 1;
-      if (++slot.arrivals < translate_after_ << slot.backoff) return false;
+      const bool at_once = slot.remade && slot.backoff == 0;
+      if (!at_once && ++slot.arrivals < translate_after_ << slot.backoff) return false;
       slot.arrivals = 0;
     }
     region = translate(linear, slot);
@@ -550,6 +551,7 @@ void Translator::drop(Region* region) {
   if (!region->revived && region->runs < runs_worth_translating && slot.shelf >= max_shelf &&
       slot.backoff < max_backoff)
     ++slot.backoff;
+  slot.remade = region->runs > 1;
   for (const Region::Cover& c : region->covers) {
     std::vector<Region*>& list = by_page_[c.page];
     list.erase(std::find(list.begin(), list.end(), region));

@@ -69,6 +69,11 @@ class Translator {
     // in between.
     uint8_t backoff = 0;
     bool shelf_looked = false;  // the shelf was looked through since the code here last changed
+    // The last region dropped here ran more than once: the code here is remade and called again
+    // in between (a routine generated before each frame), and what comes next is translated at
+    // its first arrival, as long as the shelf has not given up on the shapes coming back.
+    // Code rewritten before every call never runs a region twice, and is counted as before.
+    bool remade = false;
   };
   using SlotPage = std::array<Slot, 1u << Memory::code_page_bits>;
 
