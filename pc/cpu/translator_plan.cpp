@@ -26,8 +26,10 @@ class IpIndex {
     for (size_t at = slot(ip);; at = (at + 1) % slots)
       if (index_[at] == 0 || ip_[at] == ip) return uint32_t(index_[at]) - 1;
   }
-  bool contains(uint16_t ip) const { return find(ip) != none; }
+  // A bit by IP: most IPs looked for are not there yet, which a probe finds out more slowly.
+  bool contains(uint16_t ip) const { return present_[ip]; }
   void set(uint16_t ip, uint32_t index) {
+    present_[ip] = true;
     size_t at = slot(ip);
     while (index_[at] != 0 && ip_[at] != ip) at = (at + 1) % slots;
     ip_[at] = ip, index_[at] = uint16_t(index + 1);
@@ -39,14 +41,20 @@ class IpIndex {
   static size_t slot(uint16_t ip) { return (ip * 40503u) % slots; }
   std::array<uint16_t, slots> index_{};
   std::array<uint16_t, slots> ip_;  // where index_ is not 0
+  std::bitset<0x10000> present_;
 };
 
 class Planner {
  public:
+  static constexpr size_t usual_insns = max_region_insns / 2;
+
   Planner(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip, const uint64_t* patched)
       : ram_(ram), patched_(patched) {
     plan_.key = key;
     plan_.entry_ip = entry_ip;
+    // Room for most regions at once, not grown from one instruction by doubling.
+    plan_.insns.reserve(usual_insns);
+    order_.reserve(usual_insns);
   }
 
   Plan run() {
@@ -152,11 +160,16 @@ class Planner {
       }
       plan_.blocks.push_back(b);
     }
-    // Reorder the instructions so that each block's are consecutive.
-    std::vector<Insn> ordered;
-    ordered.reserve(order_.size());
-    for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
-    plan_.insns = std::move(ordered);
+    // Reorder the instructions so that each block's are consecutive (straight code explored in
+    // order already is).
+    bool in_order = order_.size() == plan_.insns.size();
+    for (uint32_t n = 0; in_order && n < order_.size(); ++n) in_order = order_[n] == n;
+    if (!in_order) {
+      std::vector<Insn> ordered;
+      ordered.reserve(order_.size());
+      for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
+      plan_.insns = std::move(ordered);
+    }
     // The blocks are in IP order.
     const auto block_at = [this](uint16_t start) {
       return int(std::lower_bound(plan_.blocks.begin(), plan_.blocks.end(), start,
@@ -461,6 +474,12 @@ class Planner {
     std::vector<Block>& blocks = plan_.blocks;
     plan_.live_after.assign(plan_.insns.size(), 0);
     for (Block& b : blocks) b.live_in = (b.exit || b.check) ? arith_flags : 0;
+    // Blocks that only ever go on to later ones are done in one pass from the last: no second
+    // pass to find nothing changed.
+    const auto later = [](int to, size_t n) { return to < 0 || to > int(n); };
+    bool forward = true;
+    for (size_t n = 0; n < blocks.size(); ++n)
+      forward = forward && later(blocks[n].taken, n) && later(blocks[n].next, n);
     for (bool changed = true; changed;) {
       changed = false;
       for (size_t n = blocks.size(); n-- > 0;) {
@@ -479,7 +498,7 @@ class Planner {
           live = uint16_t(in.uses | (live & ~in.defines));
         }
         if (b.check) live = arith_flags;
-        if (live != b.live_in) b.live_in = live, changed = true;
+        if (live != b.live_in) b.live_in = live, changed = !forward;
       }
     }
   }
