@@ -58,9 +58,6 @@ jit::RegionKey key_of(const Regs& r) {
   return key;
 }
 
-bool test_bit(const ZeroedArray<uint64_t>& bits, uint32_t at) {
-  return (bits[at >> 6] >> (at & 63)) & 1;
-}
 void set_bit(ZeroedArray<uint64_t>& bits, uint32_t at) {
   bits[at >> 6] |= uint64_t(1) << (at & 63);
 }
@@ -458,8 +455,11 @@ bool Translator::made_again(const Region& region) const {
 // The bytes the region was made from; a region with nothing to run stands for the first
 // instruction, which the interpreter runs until its bytes change.
 void Translator::cover(Region& region, const jit::Plan& plan) {
-  const auto add = [&region](uint32_t linear, bool live) {
-    Region::Cover& c = region.cover_of(page_of(linear));
+  size_t near = 0;  // the cover of the byte before, mostly this one's
+  const auto add = [&region, &near](uint32_t linear, bool live) {
+    if (near >= region.covers.size() || region.covers[near].page != page_of(linear))
+      near = size_t(&region.cover_of(page_of(linear)) - region.covers.data());
+    Region::Cover& c = region.covers[near];
     const unsigned at = in_page(linear);
     c.bytes[at >> 6] |= uint64_t(1) << (at & 63);
     if (live) c.live[at >> 6] |= uint64_t(1) << (at & 63);
@@ -523,20 +523,31 @@ const void* Translator::emit(const jit::Plan& plan) {
   return nullptr;  // larger than the whole buffer
 }
 
+// Word by word of the tables' bits (a word of them never spans two pages), byte by byte only
+// where a region depends on one.
 void Translator::code_written(uint32_t linear, unsigned count) {
-  for (unsigned n = 0; n < count; ++n) {
+  for (unsigned n = 0; n < count;) {
     const uint32_t at = (linear + n) & (Memory::size - 1);
-    if (test_bit(immediates_, at)) set_bit(patched_, at);
-    forget_arrivals(page_of(at));
-    if (!((depended_[page_of(at)][in_page(at) >> 6] >> (at & 63)) & 1)) continue;
-    std::vector<Region*>& list = by_page_[page_of(at)];
-    for (size_t k = 0; k < list.size();) {
-      if (list[k]->made_from(at)) {
-        drop(list[k]);  // takes it out of `list`
-      } else {
-        ++k;
+    const unsigned first = at & 63, bytes = std::min(64 - first, count - n);
+    const uint64_t mask = (bytes == 64 ? ~uint64_t(0) : (uint64_t(1) << bytes) - 1) << first;
+    const uint32_t word = at >> 6, page = page_of(at);
+    patched_[word] |= immediates_[word] & mask;
+    forget_arrivals(page);
+    uint64_t& depended = depended_[page][in_page(at) >> 6];
+    for (uint64_t hit = depended & mask; hit != 0;) {
+      const unsigned b = unsigned(std::countr_zero(hit));
+      const uint32_t byte = (at & ~uint32_t(63)) + b;
+      std::vector<Region*>& list = by_page_[page];
+      for (size_t k = 0; k < list.size();) {
+        if (list[k]->made_from(byte)) {
+          drop(list[k]);  // takes it out of `list`, and the page's bits are gathered again
+        } else {
+          ++k;
+        }
       }
+      hit = b == 63 ? 0 : depended & mask & (~uint64_t(0) << (b + 1));
     }
+    n += bytes;
   }
 }
 
