@@ -280,10 +280,11 @@ bool Translator::run_region(bool counts) {
   Slot& slot = slot_at(linear);
   Region* region = slot.regions;
   while (region && !region->made_for(r)) region = region->next;
+  bool shelf_seen = false;  // looked through just now, for these registers
   if (!region && slot.shelved && !slot.shelf_looked) {
     // Code rewritten here may be what it was before: reviving costs no translation, so it is
     // looked for at the first arrival since the bytes changed, once.
-    slot.shelf_looked = true;
+    slot.shelf_looked = shelf_seen = true;
     arrivals_counted_[page_of(linear)] = 1;
     region = revive(slot);
   }
@@ -297,7 +298,7 @@ bool Translator::run_region(bool counts) {
       if (!at_once && ++slot.arrivals < translate_after_ << slot.backoff) return false;
       slot.arrivals = 0;
     }
-    region = translate(linear, slot);
+    region = translate(linear, slot, shelf_seen);
     if (!region) return false;
   }
   if (!region->code) return false;
@@ -339,12 +340,13 @@ bool Translator::run_region(bool counts) {
   return true;
 }
 
-Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
+Translator::Region* Translator::translate(uint32_t linear, Slot& slot, bool shelf_seen) {
   if (out_of_memory_) return nullptr;
   unsigned variants = 0;
   for (const Region* r = slot.regions; r; r = r->next) ++variants;
   if (variants >= max_variants) return nullptr;
-  if (Region* again = revive(slot)) return again;
+  if (!shelf_seen)
+    if (Region* again = revive(slot)) return again;
   const jit::RegionKey key = key_of(cpu_.regs);
   if (regions_.size() >= max_regions) flush();
   jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip, patched_.data());

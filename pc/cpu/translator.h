@@ -80,7 +80,9 @@ class Translator {
   Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory);
   Slot& slot_at(uint32_t linear);
   bool ends_run();
-  Region* translate(uint32_t linear, Slot& slot);
+  // A shelved region that serves, or a new one; `shelf_seen`: the shelf was looked through just
+  // now for these registers, and had none.
+  Region* translate(uint32_t linear, Slot& slot, bool shelf_seen);
   const void* emit(const jit::Plan& plan);
   void cover(Region& region, const jit::Plan& plan);
   void drop(Region* region);
