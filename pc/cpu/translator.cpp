@@ -58,9 +58,6 @@ jit::RegionKey key_of(const Regs& r) {
   return key;
 }
 
-bool test_bit(const ZeroedArray<uint64_t>& bits, uint32_t at) {
-  return (bits[at >> 6] >> (at & 63)) & 1;
-}
 void set_bit(ZeroedArray<uint64_t>& bits, uint32_t at) {
   bits[at >> 6] |= uint64_t(1) << (at & 63);
 }
@@ -289,10 +286,11 @@ bool Translator::run_region(bool counts) {
   const jit::WindowStores window = window_stores();
   Region* region = slot.regions;
   while (region && !region->made_for(r, window)) region = region->next;
+  bool shelf_seen = false;  // looked through just now, for these registers
   if (!region && slot.shelved && !slot.shelf_looked) {
     // Code rewritten here may be what it was before: reviving costs no translation, so it is
     // looked for at the first arrival since the bytes changed, once.
-    slot.shelf_looked = true;
+    slot.shelf_looked = shelf_seen = true;
     arrivals_counted_[page_of(linear)] = 1;
     region = revive(slot);
   }
@@ -302,10 +300,11 @@ bool Translator::run_region(bool counts) {
     if (translate_after_ != 0) {
       if (!counts) return false;
       arrivals_counted_[page_of(linear)] = 1;
-      if (++slot.arrivals < translate_after_ << slot.backoff) return false;
+      const bool at_once = slot.remade && slot.backoff == 0;
+      if (!at_once && ++slot.arrivals < translate_after_ << slot.backoff) return false;
       slot.arrivals = 0;
     }
-    region = translate(linear, slot);
+    region = translate(linear, slot, shelf_seen);
     if (!region) return false;
   }
   if (!region->code) return false;
@@ -346,12 +345,13 @@ bool Translator::run_region(bool counts) {
   return true;
 }
 
-Translator::Region* Translator::translate(uint32_t linear, Slot& slot) {
+Translator::Region* Translator::translate(uint32_t linear, Slot& slot, bool shelf_seen) {
   if (out_of_memory_) return nullptr;
   unsigned variants = 0;
   for (const Region* r = slot.regions; r; r = r->next) ++variants;
   if (variants >= max_variants) return nullptr;
-  if (Region* again = revive(slot)) return again;
+  if (!shelf_seen)
+    if (Region* again = revive(slot)) return again;
   const jit::RegionKey key = key_of(cpu_.regs);
   if (regions_.size() >= max_regions) flush();
   jit::Plan plan = jit::make_plan(cpu_.ram_, key, cpu_.regs.ip, patched_.data());
@@ -462,8 +462,11 @@ bool Translator::made_again(const Region& region) const {
 // The bytes the region was made from; a region with nothing to run stands for the first
 // instruction, which the interpreter runs until its bytes change.
 void Translator::cover(Region& region, const jit::Plan& plan) {
-  const auto add = [&region](uint32_t linear, bool live) {
-    Region::Cover& c = region.cover_of(page_of(linear));
+  size_t near = 0;  // the cover of the byte before, mostly this one's
+  const auto add = [&region, &near](uint32_t linear, bool live) {
+    if (near >= region.covers.size() || region.covers[near].page != page_of(linear))
+      near = size_t(&region.cover_of(page_of(linear)) - region.covers.data());
+    Region::Cover& c = region.covers[near];
     const unsigned at = in_page(linear);
     c.bytes[at >> 6] |= uint64_t(1) << (at & 63);
     if (live) c.live[at >> 6] |= uint64_t(1) << (at & 63);
@@ -527,20 +530,31 @@ const void* Translator::emit(const jit::Plan& plan, jit::WindowStores& stores_in
   return nullptr;  // larger than the whole buffer
 }
 
+// Word by word of the tables' bits (a word of them never spans two pages), byte by byte only
+// where a region depends on one.
 void Translator::code_written(uint32_t linear, unsigned count) {
-  for (unsigned n = 0; n < count; ++n) {
+  for (unsigned n = 0; n < count;) {
     const uint32_t at = (linear + n) & (Memory::size - 1);
-    if (test_bit(immediates_, at)) set_bit(patched_, at);
-    forget_arrivals(page_of(at));
-    if (!((depended_[page_of(at)][in_page(at) >> 6] >> (at & 63)) & 1)) continue;
-    std::vector<Region*>& list = by_page_[page_of(at)];
-    for (size_t k = 0; k < list.size();) {
-      if (list[k]->made_from(at)) {
-        drop(list[k]);  // takes it out of `list`
-      } else {
-        ++k;
+    const unsigned first = at & 63, bytes = std::min(64 - first, count - n);
+    const uint64_t mask = (bytes == 64 ? ~uint64_t(0) : (uint64_t(1) << bytes) - 1) << first;
+    const uint32_t word = at >> 6, page = page_of(at);
+    patched_[word] |= immediates_[word] & mask;
+    forget_arrivals(page);
+    uint64_t& depended = depended_[page][in_page(at) >> 6];
+    for (uint64_t hit = depended & mask; hit != 0;) {
+      const unsigned b = unsigned(std::countr_zero(hit));
+      const uint32_t byte = (at & ~uint32_t(63)) + b;
+      std::vector<Region*>& list = by_page_[page];
+      for (size_t k = 0; k < list.size();) {
+        if (list[k]->made_from(byte)) {
+          drop(list[k]);  // takes it out of `list`, and the page's bits are gathered again
+        } else {
+          ++k;
+        }
       }
+      hit = b == 63 ? 0 : depended & mask & (~uint64_t(0) << (b + 1));
     }
+    n += bytes;
   }
 }
 
@@ -555,6 +569,7 @@ void Translator::drop(Region* region) {
   if (!region->revived && region->runs < runs_worth_translating && slot.shelf >= max_shelf &&
       slot.backoff < max_backoff)
     ++slot.backoff;
+  slot.remade = region->runs > 1;
   for (const Region::Cover& c : region->covers) {
     std::vector<Region*>& list = by_page_[c.page];
     list.erase(std::find(list.begin(), list.end(), region));

@@ -69,13 +69,20 @@ class Translator {
     // in between.
     uint8_t backoff = 0;
     bool shelf_looked = false;  // the shelf was looked through since the code here last changed
+    // The last region dropped here ran more than once: the code here is remade and called again
+    // in between (a routine generated before each frame), and what comes next is translated at
+    // its first arrival, as long as the shelf has not given up on the shapes coming back.
+    // Code rewritten before every call never runs a region twice, and is counted as before.
+    bool remade = false;
   };
   using SlotPage = std::array<Slot, 1u << Memory::code_page_bits>;
 
   Translator(Cpu& cpu, std::unique_ptr<jit::CodeMemory> memory);
   Slot& slot_at(uint32_t linear);
   bool ends_run();
-  Region* translate(uint32_t linear, Slot& slot);
+  // A shelved region that serves, or a new one; `shelf_seen`: the shelf was looked through just
+  // now for these registers, and had none.
+  Region* translate(uint32_t linear, Slot& slot, bool shelf_seen);
   // `stores_inline`: how the code stores to the video window itself, if it does.
   const void* emit(const jit::Plan& plan, jit::WindowStores& stores_inline);
   void cover(Region& region, const jit::Plan& plan);

@@ -12,13 +12,6 @@ using isa::Arg;
 // More prefixes than this are left to the interpreter (which refuses more than 14).
 constexpr unsigned max_prefixes = 4;
 
-Insn exit_at(uint16_t ip) {
-  Insn in;
-  in.ip = ip;
-  in.uses = arith_flags;
-  return in;
-}
-
 // The operands: the r/m slot holds the ModRM operand, or else a register destination the
 // opcode names; the reg slot the reg field's register, or else the other register.
 void place_operands(const isa::Form& f, const isa::Instruction& x, Insn& in) {
@@ -84,14 +77,15 @@ void shift_flags(Insn& in) {
 
 }  // namespace
 
-Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched) {
+void decode(const uint8_t* code, uint16_t ip, uint16_t patched, Insn& in) {
   const isa::Instruction x = isa::decode(code, max_prefixes);
   const isa::Form* f = x.form;
-  // Repeated strings stop for events between repetitions.
-  if (!f || f->kind == Kind::exit || (f->kind == Kind::string && x.repeat != isa::not_a_prefix))
-    return exit_at(ip);
-  Insn in;
   in.ip = ip;
+  // Repeated strings stop for events between repetitions.
+  if (!f || f->kind == Kind::exit || (f->kind == Kind::string && x.repeat != isa::not_a_prefix)) {
+    in.uses = arith_flags;
+    return;
+  }
   in.length = x.length;
   in.kind = f->kind;
   in.opcode = x.opcode;
@@ -115,7 +109,6 @@ Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched) {
   in.defines = f->writes;
   in.stores = f->store == isa::Store::always || (f->store == isa::Store::rm && x.memory);
   if (in.kind == Kind::shift) shift_flags(in);
-  return in;
 }
 
 }  // namespace pc::jit

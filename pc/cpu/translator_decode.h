@@ -62,9 +62,11 @@ struct Insn {
   uint16_t next_ip() const { return uint16_t(ip + length); }
 };
 
-// Decodes the instruction at `ip` from `code`, the bytes from there on (at least 16 of them).
-// Bit i of `patched` says that byte i has been rewritten since it was first translated: an
-// immediate there is read as the instruction runs.
-Insn decode(const uint8_t* code, uint16_t ip, uint16_t patched);
+// Decodes the instruction at `ip` from `code`, the bytes from there on (at least 16 of them),
+// into `in` as made by default. Bit i of `patched` says that byte i has been rewritten since it
+// was first translated: an immediate there is read as the instruction runs. In place, not
+// returned: an instruction built a field at a time and copied whole afterwards waits for its
+// stores.
+void decode(const uint8_t* code, uint16_t ip, uint16_t patched, Insn& in);
 
 }  // namespace pc::jit

@@ -1,8 +1,22 @@
 #include "pc/cpu/translator_emit_memory.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace pc::jit::emit {
+
+namespace {
+
+// `m` made in place by `make`: assigned, a memory operand is built on the stack a field at a
+// time and read back whole (a store that cannot be forwarded), at every access emitted.
+template <class Make>
+void place_mem(Mem& m, Make make) {
+  static_assert(std::is_trivially_destructible_v<Mem>);
+  ::new (&m) Mem(make());
+}
+
+}  // namespace
 
 void MemoryAccess::call_step(uint16_t ip, uint32_t rest, bool restores_host_flags) {
   a_.mov(x86::r11, Imm((uint64_t(rest) << 16) | ip));
@@ -38,12 +52,12 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
                              SlowPath& sp, bool video, bool base_in_r11) {
   const uint32_t size = word ? 2 : 1;
   const uint32_t last_byte = plain_ram_end - size;  // the last linear address that fits
+  // One object, returned on every path: built in place in the caller's, not copied there.
   Access access;
   access.index = r;
   const auto always_slow = [&] {
     a_.jmp(sp.entry());
     access.place = Place::slow;
-    return access;
   };
   // A check's way out for an address past plain RAM.
   const auto past_ram = [&] {
@@ -60,9 +74,15 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       const uint32_t linear = base + off.value;
       access.constant = true;
       access.linear = linear;
-      if (word && off.value == 0xFFFF) return always_slow();
+      if (word && off.value == 0xFFFF) {
+        always_slow();
+        return access;
+      }
       if (linear > last_byte) {
-        if (!video || linear - Memory::video_base > 0xFFFF) return always_slow();
+        if (!video || linear - Memory::video_base > 0xFFFF) {
+          always_slow();
+          return access;
+        }
         access.place = Place::video;
         access.bounded = true;
         return access;
@@ -73,11 +93,14 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
         a_.cmp(x86::ptr(ram, marks_offset + int32_t(page), two ? 2 : 1), 0);
         a_.jne(sp.entry());
       }
-      access.mem = x86::ptr(ram, int32_t(linear), size);
+      place_mem(access.mem, [&] { return x86::ptr(ram, int32_t(linear), size); });
       return access;
     }
     if (base > last_byte) {  // every offset lies past plain RAM
-      if (!video || base - Memory::video_base > 0xFFFF) return always_slow();
+      if (!video || base - Memory::video_base > 0xFFFF) {
+        always_slow();
+        return access;
+      }
       access.place = Place::video;
       access.bounded = base == Memory::video_base;
       return access;
@@ -89,7 +112,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
       access.bounded = true;  // the base lies below the window: offsets reach its first 64 KiB
     }
     if (checked(store)) mark_check(idx, int32_t(base), size, sp.entry());
-    access.mem = x86::ptr(ram, idx.r64(), 0, int32_t(base), size);
+    place_mem(access.mem, [&] { return x86::ptr(ram, idx.r64(), 0, int32_t(base), size); });
     return access;
   }
   if (!base_in_r11) {  // the base from the segment register itself
@@ -101,7 +124,10 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
   } else {
     if (off.in.isValid()) a_.mov(r, off.in);
     if (off.constant) {
-      if (word && off.value == 0xFFFF) return always_slow();
+      if (word && off.value == 0xFFFF) {
+        always_slow();
+        return access;
+      }
       a_.mov(r, off.value);
     } else if (word) {
       a_.cmp(r, 0xFFFF);
@@ -113,7 +139,7 @@ Access MemoryAccess::prepare(Offset off, const Gp& r, uint8_t seg, bool word, bo
   a_.ja(past_ram());
   access.index = r;
   if (checked(store)) mark_check(r, 0, size, sp.entry());
-  access.mem = x86::ptr(ram, r.r64(), 0, 0, size);
+  place_mem(access.mem, [&] { return x86::ptr(ram, r.r64(), 0, 0, size); });
   return access;
 }
 

@@ -20,14 +20,15 @@ bool InstructionEmitter::emit_string(const Insn& in) {
   const Insn* add = from_source ? add_to_si_next() : nullptr;
   SlowPath sp(e_);
   Label stored;  // where a store that went to the video window goes on: the indexes' steps
-  Access source, dest;
-  if (from_source)
-    source = mem_.prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp);
-  if (to_dest && source.ram()) {
-    // Right after a load of ES (the mixer's MOV ES,BP before its STOSB) its base is in R11.
-    dest = mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word, in.stores, sp, byte_store,
-                        e_.base_in_r11(seg_es));
-  }
+  // Made where they are kept, not assigned over: an access is large to copy. Right after a
+  // load of ES (the mixer's MOV ES,BP before its STOSB) its base is in R11.
+  const Access source =
+      from_source ? mem_.prepare({false, 0, x86::esi}, x86::r9d, in.seg, in.word, false, sp)
+                  : Access{};
+  const Access dest = to_dest && source.ram()
+                          ? mem_.prepare({false, 0, x86::edi}, x86::r10d, seg_es, in.word,
+                                         in.stores, sp, byte_store, e_.base_in_r11(seg_es))
+                          : Access{};
   const bool fast = source.ram() && dest.ram();
   if (byte_store && source.ram()) {
     // The stored byte: AL, or the source's, loaded again once the address is known.

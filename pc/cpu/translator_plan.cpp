@@ -26,8 +26,10 @@ class IpIndex {
     for (size_t at = slot(ip);; at = (at + 1) % slots)
       if (index_[at] == 0 || ip_[at] == ip) return uint32_t(index_[at]) - 1;
   }
-  bool contains(uint16_t ip) const { return find(ip) != none; }
+  // A bit by IP: most IPs looked for are not there yet, which a probe finds out more slowly.
+  bool contains(uint16_t ip) const { return present_[ip]; }
   void set(uint16_t ip, uint32_t index) {
+    present_[ip] = true;
     size_t at = slot(ip);
     while (index_[at] != 0 && ip_[at] != ip) at = (at + 1) % slots;
     ip_[at] = ip, index_[at] = uint16_t(index + 1);
@@ -39,14 +41,20 @@ class IpIndex {
   static size_t slot(uint16_t ip) { return (ip * 40503u) % slots; }
   std::array<uint16_t, slots> index_{};
   std::array<uint16_t, slots> ip_;  // where index_ is not 0
+  std::bitset<0x10000> present_;
 };
 
 class Planner {
  public:
+  static constexpr size_t usual_insns = max_region_insns / 2;
+
   Planner(const uint8_t* ram, const RegionKey& key, uint16_t entry_ip, const uint64_t* patched)
       : ram_(ram), patched_(patched) {
     plan_.key = key;
     plan_.entry_ip = entry_ip;
+    // Room for most regions at once, not grown from one instruction by doubling.
+    plan_.insns.reserve(usual_insns);
+    order_.reserve(usual_insns);
   }
 
   Plan run() {
@@ -95,13 +103,11 @@ class Planner {
           break;
         }
         const uint32_t linear = plan_.linear(ip);
-        Insn in = decode(ram_ + linear, ip, patched_from(linear));
-        if (in.kind == Kind::exit) {
-          add_exit(ip);
-          break;
-        }
+        // Decoded where the plan keeps it; an instruction it cannot run is the exit there.
         at_.set(ip, uint32_t(plan_.insns.size()));
-        plan_.insns.push_back(in);
+        const Insn& in = plan_.insns.emplace_back();
+        decode(ram_ + linear, ip, patched_from(linear), plan_.insns.back());
+        if (in.kind == Kind::exit) break;
         if (in.kind == Kind::jcc || in.kind == Kind::loop || in.kind == Kind::jmp ||
             in.kind == Kind::call) {
           work.push_back(in.target);
@@ -132,8 +138,7 @@ class Planner {
       b.start = start;
       b.first = uint32_t(order_.size());
       uint16_t ip = start;
-      for (;;) {
-        const uint32_t at = at_.find(ip);
+      for (uint32_t at = at_.find(ip);;) {
         const Insn& in = plan_.insns[at];
         if (in.kind == Kind::exit) {
           if (b.count == 0) b.exit = true, b.count = 1, order_.push_back(at);
@@ -145,6 +150,8 @@ class Planner {
         if (in.ends_block()) break;
         ip = in.next_ip();
         if (leaders_[ip]) break;
+        // Straight code was found in order: the next instruction mostly follows this one.
+        at = at + 1 < plan_.insns.size() && plan_.insns[at + 1].ip == ip ? at + 1 : at_.find(ip);
         if (b.cycles >= max_block_cycles) {
           leaders_[ip] = true;
           starts.insert(std::upper_bound(starts.begin() + long(s) + 1, starts.end(), ip), ip);
@@ -153,11 +160,16 @@ class Planner {
       }
       plan_.blocks.push_back(b);
     }
-    // Reorder the instructions so that each block's are consecutive.
-    std::vector<Insn> ordered;
-    ordered.reserve(order_.size());
-    for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
-    plan_.insns = std::move(ordered);
+    // Reorder the instructions so that each block's are consecutive (straight code explored in
+    // order already is).
+    bool in_order = order_.size() == plan_.insns.size();
+    for (uint32_t n = 0; in_order && n < order_.size(); ++n) in_order = order_[n] == n;
+    if (!in_order) {
+      std::vector<Insn> ordered;
+      ordered.reserve(order_.size());
+      for (uint32_t i : order_) ordered.push_back(plan_.insns[i]);
+      plan_.insns = std::move(ordered);
+    }
     // The blocks are in IP order.
     const auto block_at = [this](uint16_t start) {
       return int(std::lower_bound(plan_.blocks.begin(), plan_.blocks.end(), start,
@@ -276,16 +288,21 @@ class Planner {
       const size_t b = work.back();
       work.pop_back();
       queued[b] = false;
-      Known k = in[b];
+      // Through a pointer, so that each copy is one of memory: a Known held in registers
+      // went to the stack a field at a time and was read back whole for every instruction.
+      const Known* k = &in[b];
+      Known changed;
       const Block& block = plan_.blocks[b];
       for (uint32_t i = block.first; i < block.first + block.count; ++i) {
-        plan_.known[i] = k;
-        if (changes_known(plan_.insns[i]))
-          k = after(k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
+        plan_.known[i] = *k;
+        if (changes_known(plan_.insns[i])) {
+          changed = after(*k, i, i > block.first ? &plan_.insns[i - 1] : nullptr);
+          k = &changed;
+        }
       }
       for (int s : successors(block)) {
         const size_t to = size_t(s);
-        const Known merged = reached[to] ? meet(in[to], k) : k;
+        const Known merged = reached[to] ? meet(in[to], *k) : *k;
         if (reached[to] && merged == in[to]) continue;
         in[to] = merged;
         reached[to] = true;
@@ -362,7 +379,7 @@ class Planner {
   // The entry values the code relies on: those of the segments its memory operands use while
   // they still hold them, and the direction of its string instructions.
   void find_entry_uses() {
-    EntryUses& uses = plan_.uses;
+    EntryUses uses;  // here, not in the plan: kept in registers through the loop
     for (size_t i = 0; i < plan_.insns.size(); ++i) {
       const Insn& in = plan_.insns[i];
       const Known& k = plan_.known[i];
@@ -381,6 +398,7 @@ class Planner {
         use(in.seg);
       }
     }
+    plan_.uses = uses;
   }
 
   // A store ends the region right after itself when it rewrites an instruction of the region
@@ -456,6 +474,12 @@ class Planner {
     std::vector<Block>& blocks = plan_.blocks;
     plan_.live_after.assign(plan_.insns.size(), 0);
     for (Block& b : blocks) b.live_in = (b.exit || b.check) ? arith_flags : 0;
+    // Blocks that only ever go on to later ones are done in one pass from the last: no second
+    // pass to find nothing changed.
+    const auto later = [](int to, size_t n) { return to < 0 || to > int(n); };
+    bool forward = true;
+    for (size_t n = 0; n < blocks.size(); ++n)
+      forward = forward && later(blocks[n].taken, n) && later(blocks[n].next, n);
     for (bool changed = true; changed;) {
       changed = false;
       for (size_t n = blocks.size(); n-- > 0;) {
@@ -474,7 +498,7 @@ class Planner {
           live = uint16_t(in.uses | (live & ~in.defines));
         }
         if (b.check) live = arith_flags;
-        if (live != b.live_in) b.live_in = live, changed = true;
+        if (live != b.live_in) b.live_in = live, changed = !forward;
       }
     }
   }

@@ -153,6 +153,31 @@ TEST(Translator, RoutineNewEveryTimeIsGivenUpOnOnceItsShelfIsFull) {
   EXPECT_EQ(rig.cpu.translator_stats().regions, made);
 }
 
+// A routine remade before each frame in a new shape and called a few times: once a shape of it
+// has run translated more than once, the next one is translated at its first call. When the
+// shapes go on to be called once each, the first of them is made so, then none.
+TEST(Translator, RoutineRemadeEachFrameIsTranslatedAtItsFirstCall) {
+  CpuRig rig;
+  rig.cpu.set_engine(CpuEngine::translator);
+  if (!translating(rig)) GTEST_SKIP() << "no translator here";
+  const auto frames = [&](uint32_t first, uint32_t count, int calls) {
+    for (uint32_t f = first; f < first + count; ++f) {
+      rig.load(CpuRig::code_seg, 0, counting_routine(f * 0x9E3779B9u, 64));
+      for (int call = 0; call < calls; ++call) rig.cpu.call_far({0, CpuRig::code_seg});
+    }
+  };
+  frames(0, 1, 3);  // translated at its second call, as any code
+  const TranslatorStats first = rig.cpu.translator_stats();
+  ASSERT_EQ(first.regions, 1u);
+  const uint64_t per_call = first.instructions / 2;
+  frames(1, 10, 3);
+  const TranslatorStats remade = rig.cpu.translator_stats();
+  EXPECT_EQ(remade.regions - first.regions, 10u);
+  EXPECT_EQ(remade.instructions - first.instructions, 10 * 3 * per_call);
+  frames(11, 10, 1);
+  EXPECT_EQ(rig.cpu.translator_stats().regions - remade.regions, 1u);
+}
+
 // Code rewritten between every call is never worth a translation: none is made.
 TEST(Translator, CodeRewrittenBeforeEveryCallStaysInterpreted) {
   CpuRig rig;
