@@ -154,20 +154,21 @@ inline std::string call_twice(pc::Cpu& cpu, pc::Clock& clock, RunEvents& events,
 }
 
 // The harness's whole work: the input as a case, run by a `Rig` of each engine (made once, kept
-// for every case: `Rig::run(case, outcome)` puts the case on a machine as it was made, and
-// says how its runs ended, with the registers, time and instruction count after the first).
+// for every case): `Rig::run(case, outcome)` puts the case on a machine as it was made and says
+// how its runs ended, with the registers, time and instruction count after the first, leaving
+// the machine as they left it for the outcome to see; `Rig::put_back()` readies it for the
+// next case.
 template <class Rig>
 int run_on_every_engine(const uint8_t* data, size_t size) {
-  const std::vector<test_support::Engine>& all = test_support::engines();
-  static const auto rigs = [&all] {
+  static const auto rigs = [] {
     std::vector<std::unique_ptr<Rig>> made;
-    for (const test_support::Engine& engine : all) made.push_back(std::make_unique<Rig>(engine));
+    for (const test_support::Engine& engine : test_support::engines())
+      made.push_back(std::make_unique<Rig>(engine));
     return made;
   }();
-  static std::vector<Outcome> outcomes(all.size());
   const CodeCase c = code_case(data, size);
-  for (size_t i = 0; i < all.size(); ++i) rigs[i]->run(c, outcomes[i]);
-  expect_alike(outcomes);
+  expect_engines_alike([&](size_t engine, Outcome& out) { rigs[engine]->run(c, out); },
+                       [&](size_t engine) { rigs[engine]->put_back(); });
   return 0;
 }
 

@@ -36,9 +36,11 @@ class Rig {
     fuzz::place_code(c, [this](pc::FarPtr at, uint8_t b) { memory_.write8(at, b); });
     out.end = fuzz::call_twice(*cpu_, *clock_, events_, c);
     out.end += " boundaries " + std::to_string(boundaries_);
-    test_support::snapshot_into(out.state, *cpu_, memory_, *clock_);
-    // Gone before the next case changes its memory behind its back; and what a case allocates
-    // is freed within it, as the fuzzer's leak check expects.
+    out.state = test_support::view(*cpu_, memory_, *clock_);
+  }
+  // Gone before the next case changes its memory behind its back; and what a case allocates
+  // is freed within it, as the fuzzer's leak check expects.
+  void put_back() {
     cpu_.reset();
     clock_.reset();
   }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "fuzz/code_case.h"
-#include "fuzz/reused_machine.h"
 #include "gfx/vga_helpers.h"
 #include "pc/clib.h"
 #include "pc/machine.h"
@@ -24,16 +23,17 @@ class Rig {
   explicit Rig(const test_support::Engine& engine) : engine_(engine), machine_(config()) {}
 
   void run(const fuzz::CodeCase& c, fuzz::Outcome& out) {
-    fuzz::run_then_reset(machine_, [&](pc::Machine& m) {
-      engine_.select(m.cpu);
-      if (c.graphics) set_mode13h();
-      events_.add_to(m.clock);
-      fuzz::fill_free_memory(m.memory, first_free, pc::Memory::video_base);
-      fuzz::place_code(c, [&m](pc::FarPtr at, uint8_t b) { m.memory.write8(at, b); });
-      out.end = fuzz::call_twice(m.cpu, m.clock, events_, c);
-      test_support::snapshot_into(out.state, m.cpu, m.memory, m.clock, &m.vga);
-    });
+    pc::Machine& m = machine_;
+    const pc::MachineBinding bound(m);
+    engine_.select(m.cpu);
+    if (c.graphics) set_mode13h();
+    events_.add_to(m.clock);
+    fuzz::fill_free_memory(m.memory, first_free, pc::Memory::video_base);
+    fuzz::place_code(c, [&m](pc::FarPtr at, uint8_t b) { m.memory.write8(at, b); });
+    out.end = fuzz::call_twice(m.cpu, m.clock, events_, c);
+    out.state = test_support::view(m.cpu, m.memory, m.clock, &m.vga);
   }
+  void put_back() { machine_.reset(); }
 
  private:
   static pc::MachineConfig config() {

@@ -12,9 +12,9 @@
 #include "common/data_segment.h"
 #include "fuzz/byte_reader.h"
 #include "fuzz/engine_outcome.h"
-#include "fuzz/reused_machine.h"
 #include "music/loader.h"
 #include "pc/clib.h"
+#include "pc/machine.h"
 #include "sound/mixer.h"
 #include "tests/support/engine_state.h"
 
@@ -93,14 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < all.size(); ++i) made.push_back(std::make_unique<pc::Machine>(config));
     return made;
   }();
-  static std::vector<fuzz::Outcome> outcomes(all.size());
-  for (size_t i = 0; i < all.size(); ++i) {
-    fuzz::run_then_reset(*machines[i], [&](pc::Machine& m) {
-      all[i].select(m.cpu);
-      mix(fuzz::ByteReader{data, size});
-      test_support::snapshot_into(outcomes[i].state, m.cpu, m.memory, m.clock);
-    });
-  }
-  fuzz::expect_alike(outcomes);
+  fuzz::expect_engines_alike(
+      [&](size_t engine, fuzz::Outcome& out) {
+        pc::Machine& m = *machines[engine];
+        const pc::MachineBinding bound(m);
+        all[engine].select(m.cpu);
+        mix(fuzz::ByteReader{data, size});
+        out.state = test_support::view(m.cpu, m.memory, m.clock);
+      },
+      [&](size_t engine) { machines[engine]->reset(); });
   return 0;
 }

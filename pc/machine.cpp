@@ -52,7 +52,7 @@ void Machine::reset() noexcept {
   std::destroy_at(&cpu);
   memory.clear();
   remake(clock);
-  remake(ports);
+  ports.clear();
   remake(heap, config_.heap_first_seg, config_.heap_end_seg);
   std::construct_at(&cpu, memory, ports, clock);
   vga.reset();

@@ -52,9 +52,12 @@ class Planner {
       : ram_(ram), patched_(patched) {
     plan_.key = key;
     plan_.entry_ip = entry_ip;
-    // Room for most regions at once, not grown from one instruction by doubling.
+    // Room for most regions at once, not grown from one instruction by doubling (grown push by
+    // push, these took a tenth of planning's time in reallocations under the sanitizer).
     plan_.insns.reserve(usual_insns);
     order_.reserve(usual_insns);
+    plan_.blocks.reserve(short_region);
+    starts_.reserve(short_region);
   }
 
   Plan run() {
@@ -202,10 +205,18 @@ class Planner {
     }
   }
 
-  std::vector<int> successors(const Block& b) const {
-    std::vector<int> s;
-    if (b.taken >= 0) s.push_back(b.taken);
-    if (b.next >= 0) s.push_back(b.next);
+  // A block's successors, the taken branch first: at most two, held in place, since every
+  // pass over the blocks asks for them (a vector each time was a fifth of planning's time).
+  struct Successors {
+    std::array<int, 2> block{};
+    size_t count = 0;
+    const int* begin() const { return block.data(); }
+    const int* end() const { return block.data() + count; }
+  };
+  Successors successors(const Block& b) const {
+    Successors s;
+    if (b.taken >= 0) s.block[s.count++] = b.taken;
+    if (b.next >= 0) s.block[s.count++] = b.next;
     return s;
   }
   uint32_t edge_cycles(const Block& b, int to) const {
@@ -224,13 +235,13 @@ class Planner {
     state[size_t(plan_.entry)] = 1;
     while (!stack.empty()) {
       auto& [b, next] = stack.back();
-      const std::vector<int> succ = successors(blocks[size_t(b)]);
-      if (next == succ.size()) {
+      const Successors succ = successors(blocks[size_t(b)]);
+      if (next == succ.count) {
         state[size_t(b)] = 2;
         stack.pop_back();
         continue;
       }
-      const int s = succ[next++];
+      const int s = succ.block[next++];
       if (state[size_t(s)] == 1) blocks[size_t(s)].check = true;
       if (state[size_t(s)] == 0) {
         state[size_t(s)] = 1;
@@ -503,6 +514,7 @@ class Planner {
     }
   }
 
+  static constexpr size_t short_region = 64;  // blocks, or their starts
   const uint8_t* ram_;
   const uint64_t* patched_;
   Plan plan_;

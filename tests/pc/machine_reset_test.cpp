@@ -177,4 +177,20 @@ TEST(MachineReset, RunsAProgramAsAMachineJustMade) {
   }
 }
 
+// A device given ports of the machine's bus from outside is gone after a reset, wherever they
+// lie: among the machine's own devices' ports, which answer again, or anywhere up to the last.
+TEST(MachineReset, ForgetsPortsClaimedFromOutside) {
+  struct Stranger : pc::PortDevice {
+    uint8_t in(uint16_t) override { return 0x5A; }
+    void out(uint16_t, uint8_t) override {}
+  } stranger;
+  pc::MachineConfig config;
+  config.engine = pc::CpuEngine::interpreter;
+  pc::Machine used(config), fresh(config);
+  const uint16_t ports[] = {0x0000, 0x03C4, 0x0300, 0xFFFF};
+  for (const uint16_t port : ports) used.ports.map(port, port, &stranger);
+  used.reset();
+  for (const uint16_t port : ports) EXPECT_EQ(used.ports.in(port), fresh.ports.in(port)) << port;
+}
+
 }  // namespace

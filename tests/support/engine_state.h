@@ -4,9 +4,11 @@
 // instructions run and the virtual time to the nanosecond must match those of the generic path,
 // the reference. A new engine adds itself to engines(); the engine tests and the code fuzzers
 // run every engine listed here. No test framework here, so the fuzzers can use it too.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,25 +73,57 @@ struct MachineState {
   std::vector<uint8_t> video;  // the VGA's four planes one after another, when there is one
 };
 
+// The same, its bytes where they lie: in a snapshot, or in the machine itself while nothing
+// runs on it (a fuzzer compares its engines' machines before it puts them back, copying none
+// of their megabytes).
+struct StateView {
+  pc::Regs regs;
+  pc::Nanos now = 0;
+  uint64_t instructions = 0;
+  uint64_t segment_wraps = 0;
+  std::span<const uint8_t> ram;
+  std::array<std::span<const uint8_t>, 4> planes{};  // empty without a VGA
+};
+
+inline StateView view(const pc::Cpu& cpu, const pc::Memory& memory, const pc::Clock& clock,
+                      const pc::Vga* vga = nullptr) {
+  StateView v{cpu.regs,
+              clock.now(),
+              cpu.instructions_executed(),
+              cpu.segment_wraps(),
+              {memory.ram(), pc::Memory::size},
+              {}};
+  if (vga)
+    for (int plane = 0; plane < 4; ++plane) v.planes[plane] = vga->plane(plane);
+  return v;
+}
+inline StateView view(const MachineState& s) {
+  StateView v{s.regs, s.now, s.instructions, s.segment_wraps, s.ram, {}};
+  if (!s.video.empty())
+    for (size_t plane = 0; plane < 4; ++plane)
+      v.planes[plane] = std::span(s.video).subspan(plane * 0x10000, 0x10000);
+  return v;
+}
+
 // Fills `s`, reusing its buffers (a test comparing many short runs takes one per engine). Its
 // copies are the C library's memcpy, which AddressSanitizer still checks at its entry: the
-// sanitizer's own copy, which an instrumented function's copies go to, moves a byte at a time,
-// and the megabytes a fuzzer's case copies took a tenth of its time.
+// sanitizer's own copy, which an instrumented function's copies go to, moves a byte at a time.
 __attribute__((no_sanitize("address"))) inline void snapshot_into(MachineState& s,
                                                                   const pc::Cpu& cpu,
                                                                   const pc::Memory& memory,
                                                                   const pc::Clock& clock,
                                                                   const pc::Vga* vga = nullptr) {
-  s.regs = cpu.regs;
-  s.now = clock.now();
-  s.instructions = cpu.instructions_executed();
-  s.segment_wraps = cpu.segment_wraps();
-  s.ram.resize(pc::Memory::size);
-  std::memcpy(s.ram.data(), memory.ram(), pc::Memory::size);
+  const StateView v = view(cpu, memory, clock, vga);
+  s.regs = v.regs;
+  s.now = v.now;
+  s.instructions = v.instructions;
+  s.segment_wraps = v.segment_wraps;
+  s.ram.resize(v.ram.size());
+  std::memcpy(s.ram.data(), v.ram.data(), v.ram.size());
   s.video.resize(vga ? 4 * 0x10000 : 0);
-  if (vga)
-    for (int plane = 0; plane < 4; ++plane)
-      std::memcpy(s.video.data() + plane * 0x10000, vga->plane(plane).data(), 0x10000);
+  for (size_t plane = 0; plane < 4; ++plane)
+    if (!v.planes[plane].empty())
+      std::memcpy(s.video.data() + plane * 0x10000, v.planes[plane].data(), v.planes[plane].size());
 }
 inline MachineState snapshot(const pc::Cpu& cpu, const pc::Memory& memory, const pc::Clock& clock,
                              const pc::Vga* vga = nullptr) {
@@ -110,19 +144,27 @@ void add(std::string& out, const char* format, Args... args) {
   out += text;
 }
 
-inline void compare_bytes(std::string& out, const char* what, const std::vector<uint8_t>& ref,
-                          const std::vector<uint8_t>& other) {
-  if (ref == other) return;
-  if (ref.size() != other.size())
-    return add(out, " %s size %zu/%zu", what, ref.size(), other.size());
-  size_t first = ref.size(), count = 0;
-  for (size_t i = 0; i < ref.size(); ++i)
-    if (ref[i] != other[i]) {
-      if (count++ == 0) first = i;
-    }
-  if (count != 0)
-    add(out, " %s %05zX %02X/%02X (%zu bytes differ)", what, first, ref[first], other[first],
-        count);
+// The bytes of each state, its pieces one after another (RAM whole, or the four planes).
+template <size_t N>
+void compare_bytes(std::string& out, const char* what,
+                   const std::array<std::span<const uint8_t>, N>& ref,
+                   const std::array<std::span<const uint8_t>, N>& other) {
+  size_t ref_size = 0, other_size = 0;
+  bool same = true;
+  for (size_t p = 0; p < N; ++p) {
+    ref_size += ref[p].size(), other_size += other[p].size();
+    same = same && ref[p].size() == other[p].size() &&
+           (ref[p].empty() || std::memcmp(ref[p].data(), other[p].data(), ref[p].size()) == 0);
+  }
+  if (same) return;
+  if (ref_size != other_size) return add(out, " %s size %zu/%zu", what, ref_size, other_size);
+  size_t first = ref_size, count = 0;
+  uint8_t first_ref = 0, first_other = 0;
+  for (size_t p = 0, at = 0; p < N; at += ref[p].size(), ++p)
+    for (size_t i = 0; i < ref[p].size(); ++i)
+      if (ref[p][i] != other[p][i] && count++ == 0)
+        first = at + i, first_ref = ref[p][i], first_other = other[p][i];
+  add(out, " %s %05zX %02X/%02X (%zu bytes differ)", what, first, first_ref, first_other, count);
 }
 
 }  // namespace engine_compare_detail
@@ -160,7 +202,7 @@ inline std::string flag_differences(uint16_t ref, uint16_t other) {
 }
 
 // Each thing that differs, as " name reference/other"; empty when the states are the same.
-inline std::string differences(const MachineState& ref, const MachineState& other) {
+inline std::string differences(const StateView& ref, const StateView& other) {
   using engine_compare_detail::add;
   std::string out = register_differences(ref.regs, other.regs) +
                     flag_differences(ref.regs.flags, other.regs.flags);
@@ -173,9 +215,12 @@ inline std::string differences(const MachineState& ref, const MachineState& othe
   if (ref.segment_wraps != other.segment_wraps)
     add(out, " segment wraps %llu/%llu", static_cast<unsigned long long>(ref.segment_wraps),
         static_cast<unsigned long long>(other.segment_wraps));
-  engine_compare_detail::compare_bytes(out, "memory", ref.ram, other.ram);
-  engine_compare_detail::compare_bytes(out, "video", ref.video, other.video);
+  engine_compare_detail::compare_bytes<1>(out, "memory", {ref.ram}, {other.ram});
+  engine_compare_detail::compare_bytes(out, "video", ref.planes, other.planes);
   return out;
+}
+inline std::string differences(const MachineState& ref, const MachineState& other) {
+  return differences(view(ref), view(other));
 }
 
 }  // namespace test_support
