@@ -463,13 +463,22 @@ bool Translator::made_again(const Region& region) const {
 // instruction, which the interpreter runs until its bytes change.
 void Translator::cover(Region& region, const jit::Plan& plan) {
   size_t near = 0;  // the cover of the byte before, mostly this one's
+  // A byte is live only where every instruction made from it reads it as it runs: the live
+  // immediate of one instruction may be the opcode or ModRM byte of another, decoded from
+  // another start, whose translation goes stale when it changes.
   const auto add = [&region, &near](uint32_t linear, bool live) {
     if (near >= region.covers.size() || region.covers[near].page != page_of(linear))
       near = size_t(&region.cover_of(page_of(linear)) - region.covers.data());
     Region::Cover& c = region.covers[near];
     const unsigned at = in_page(linear);
-    c.bytes[at >> 6] |= uint64_t(1) << (at & 63);
-    if (live) c.live[at >> 6] |= uint64_t(1) << (at & 63);
+    const uint64_t bit = uint64_t(1) << (at & 63);
+    uint64_t &bytes = c.bytes[at >> 6], &live_bytes = c.live[at >> 6];
+    const bool decoded_before = (bytes & bit) && !(live_bytes & bit);
+    bytes |= bit;
+    if (!live)
+      live_bytes &= ~bit;
+    else if (!decoded_before)
+      live_bytes |= bit;
   };
   if (plan.empty()) {
     for (uint32_t b = 0; b < window; ++b) add(region.linear + b, false);

@@ -261,12 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x8E, 0xD8, 0xAC, 0x8E, 0xC3, 0xAA, 0xAD, 0xA5, 0xA6, 0xAF}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Code that once ran otherwise on the translator, run twice with periodic events cutting it.
 // Loops whose first string instruction comes before the loop's own CLD or STD, or that load DS
-// with the value it had at entry, run twice with periodic events cutting them: the faults the
-// translator had at its own setting (translating on the second arrival) and at once. A region
-// made where the loop comes round took the direction (or DS) as known there without keying on
-// it, since it is the loop's own on the way round, though the first pass runs with the entry's;
-// made again at a budget exit or kept for the second run, it ran the other direction.
+// with the value it had at entry: faults at its own setting (translating on the second arrival)
+// and at once. A region made where the loop comes round took the direction (or DS) as known
+// there without keying on it, since it is the loop's own on the way round, though the first
+// pass runs with the entry's; made again at a budget exit or kept for the second run, it ran
+// the other direction.
 struct Fixture {
   const char* name;
   Bytes code;  // at CpuRig::code_seg:0000
@@ -301,6 +302,16 @@ const Fixture fixtures[] = {
      [](Regs& r) { r.cx = 0x3710, r.si = 0x100; },
      3000,
      2},
+    // mov ax,9040h; xor byte [cs:1],8; add bx,ax; loop to 0001 (inc ax / dec ax, then nop);
+    // retf. Byte 1, an immediate rewritten since it was first translated, is read as the code
+    // runs by the MOV, but is the opcode of the loop's first instruction: a region made at
+    // 0000 in the second run took it as the MOV's alone, was not dropped by the XOR, and ran
+    // the opcode it was made from.
+    {"live_immediate_that_is_also_an_opcode",
+     {0xB8, 0x40, 0x90, 0x2E, 0x80, 0x36, 0x01, 0x00, 0x08, 0x01, 0xC3, 0xE2, 0xF4, 0xCB},
+     [](Regs& r) { r.cx = 0x41; },
+     3000,
+     0},
 };
 
 class CpuEnginesFixture
