@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -654,6 +655,9 @@ void Translator::set_video() {
 }
 
 uint32_t Translator::step_in_place(jit::State* state, uint32_t ip) {
+  // Entered from host code: the thunks keep the stack aligned as C++ expects (the debug builds'
+  // tests check it, since a misaligned stack fails only in code that happens to need it).
+  assert((reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & 15) == 0);
   Translator& t = *static_cast<Translator*>(state->translator);
   Cpu& cpu = t.cpu_;
   copy_registers(cpu.regs, state->regs);

@@ -50,10 +50,13 @@ ThunkLabels emit_thunks(CodeHolder& code, StepHelper step, VideoHelper video) {
   // Step: IP in the low word of R11, the rest of the block's count above it. Called with RSP a
   // multiple of 16 less 8; the push of that count makes it one for the helper. Returns, or
   // leaves the region when the instruction rewrote it. The second entry also loads the host
-  // flags from the guest's.
+  // flags from the guest's; its own call into the body is padded by 8 so that the helper
+  // still finds the stack aligned as the calling convention has it.
   const Label step_body = a.newLabel(), left = a.newLabel();
   a.bind(labels.step_flags);
+  a.sub(x86::rsp, 8);
   a.call(step_body);
+  a.add(x86::rsp, 8);
   a.mov(x86::r11d, flags);
   a.and_(x86::r11d, arith_flags);
   a.push(x86::r11);
