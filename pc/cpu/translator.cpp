@@ -644,9 +644,17 @@ jit::WindowStores Translator::window_stores() const {
 
 void Translator::set_video() {
   const VideoStores* stores = cpu_.mem_.video_stores();
-  state_.video_store = !stores || !stores->direct ? thunks_->video_by_call
-                       : stores->interleaved      ? thunks_->video_interleaved
-                                                  : thunks_->video_planes;
+  switch (window_stores()) {
+    case jit::WindowStores::by_piece:
+      state_.video_store = thunks_->video_by_call;
+      break;
+    case jit::WindowStores::chain4:
+      state_.video_store = thunks_->video_interleaved;
+      break;
+    case jit::WindowStores::planes:
+      state_.video_store = thunks_->video_planes;
+      break;
+  }
   for (int p = 0; p < 4; ++p) {
     uint8_t* plane = stores ? stores->plane[size_t(p)] : nullptr;
     state_.video_plane[p] = plane ? plane : video_spare_.data();

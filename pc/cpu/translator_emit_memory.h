@@ -148,7 +148,8 @@ class MemoryAccess {
   bool checked(bool store) const { return store && !p_.unchecked_store[e_.index]; }
   // The page mark of linear address r + disp (and of the next page, for a word) is clear.
   void mark_check(const Gp& r, int32_t disp, uint32_t size, Label slow);
-  // `v` into R9B and the video thunk called; in a region made in chain-4, stored inline.
+  // `v` into R9B and the video thunk called; in a region made in chain-4 or with the planes'
+  // stores, stored inline.
   void video_byte(const Operand& v);
   void chain4_byte(const Operand& v);
   void planes_byte(const Operand& v);
